@@ -1,0 +1,93 @@
+// The colour bar on an opened drawing: a click on a cell gives every
+// selected object that layer and its colour, on screen too, as one undo
+// step; Ctrl+Z on the view gives the old ones back.
+#include "E2eSession.h"
+#include "app/ColorPaletteBar.h"
+#include "app/OrvelView.h"
+#include "model/DocContext.h"
+#include "model/DocData.h"
+#include "model/DocListNode.h"
+#include "settings/SoftwareSettings.h"
+
+#include <QTest>
+
+namespace {
+
+// Layers and colours of the drawing, in list order.
+std::vector<std::pair<std::uint32_t, std::uint32_t>> Colours(const DOCCONTEXT& ctx)
+{
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> colours;
+    for (const CDocData* data = ctx.m_pCurrent->m_pFirst; data != nullptr; data = data->m_pNext)
+        colours.emplace_back(data->m_nLayer, data->m_nColor);
+    return colours;
+}
+
+int Steps(const DOCCONTEXT& ctx)
+{
+    int n = 0;
+    for (const CDocListNode* node = ctx.m_pCurrent->m_pOlder; node != nullptr; node = node->m_pOlder)
+        ++n;
+    return n;
+}
+
+} // namespace
+
+TEST(Palette, ACellClickRecoloursTheSelectionAndCtrlZRestoresIt)
+{
+    plat::E2eSession session;
+    const QString plate = QStringLiteral(BRENVIK_SOURCE_DIR "/samples/plate.plt");
+    const std::int32_t savedLayer = g_settings.m_nCurLayer;
+    const int status = session.Run({QStringLiteral("brenvik"), plate}, [&](COrvelApp& app) {
+        CMainFrame& frame = *app.MainFrame();
+        const std::vector<CChildFrame*> documents = plat::E2eSession::Documents(frame);
+        ASSERT_EQ(documents.size(), 1u);
+        COrvelView* view = documents[0]->View();
+        DOCCONTEXT& ctx = view->Context();
+        CColorPaletteBar* bar = frame.PaletteBar();
+        ASSERT_NE(bar, nullptr);
+        ASSERT_TRUE(bar->isVisible());
+        // The opened plate is all selected, all drawn by pen 1: layer 0,
+        // black.
+        const auto before = Colours(ctx);
+        ASSERT_EQ(before.size(), 5u);
+        for (const auto& [layer, colour] : before) {
+            EXPECT_EQ(layer, 0u);
+            EXPECT_EQ(colour, 0u);
+        }
+        const int steps = Steps(ctx);
+        // A point a quarter along the outline's top edge, on screen.
+        const CGeoBox all = ctx.m_rcSelect;
+        const plat::POINT edge = ctx.WorldToClientPixel(all.m_xmin + all.Width() / 4, all.m_ymin);
+        const auto shown = [view, &edge] {
+            view->UpdateWindow();
+            return view->ScreenImage().pixel(edge.x, edge.y) & 0xFFFFFFu;
+        };
+        EXPECT_EQ(shown(), 0u);
+
+        // Cell 3 of the first page is palette index 3, 0xDD9300: blue.
+        ASSERT_EQ(bar->ShownPage(), 0);
+        QTest::mouseClick(bar, Qt::LeftButton, {}, bar->CellRect(3).center());
+        EXPECT_EQ(bar->CurrentIndex(), 3);
+        EXPECT_EQ(g_settings.m_nCurLayer, 3);
+        for (const auto& [layer, colour] : Colours(ctx)) {
+            EXPECT_EQ(layer, 3u);
+            EXPECT_EQ(colour, 0xDD9300u);
+        }
+        EXPECT_EQ(shown(), 0x0093DDu);
+        // The same cell again changes nothing and takes no step.
+        QTest::mouseClick(bar, Qt::LeftButton, {}, bar->CellRect(3).center());
+        EXPECT_EQ(Steps(ctx), steps + 1);
+
+        frame.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&frame));
+        view->setFocus();
+        ASSERT_TRUE(plat::WaitFor([view] { return view->hasFocus(); }));
+        QTest::keyClick(view, Qt::Key_Z, Qt::ControlModifier);
+        EXPECT_EQ(Colours(ctx), before);
+        EXPECT_EQ(Steps(ctx), steps);
+        EXPECT_EQ(shown(), 0u);
+        documents[0]->Document()->SetModifiedFlag(false);
+    });
+    g_settings.m_nCurLayer = savedLayer;
+    EXPECT_EQ(status, 0);
+}
