@@ -1,16 +1,20 @@
-// Contour offset: squares out and in (and in past their middle), the open
-// corner path on both sides, the cut mitre of a one-degree spike on a closed
-// and an open outline, spikes turning either way, and the selection command.
+// Contour offset: squares out and in (and in past their middle), outlines
+// whose offset meets itself (a neck, a slot), the open corner path on both
+// sides, the cut mitre of a one-degree spike on a closed and an open
+// outline, spikes turning either way, and the selection command.
 #include "ProcessingTestSupport.h"
 #include "processing/PathProc.h"
 
+#include "model/CurveGeometry.h"
 #include "model/DocContext.h"
 #include "model/DocDataGroup.h"
 #include "model/DocListNode.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <limits>
 #include <numbers>
 
 namespace plat {
@@ -51,6 +55,118 @@ TEST(OffsetContour, SquareMovesOutAndInAndAnOffsetPastItsMiddleGivesNothing)
     delete out;
     delete in;
     delete square;
+}
+
+// The shortest distance from (x, y) to the closed outline through `pts`.
+double DistanceToOutline(const std::vector<XY>& pts, double x, double y)
+{
+    double best = std::numeric_limits<double>::infinity();
+    for (std::size_t i = 0; i + 1 < pts.size(); ++i) {
+        const auto [ax, ay] = pts[i];
+        const auto [bx, by] = pts[i + 1];
+        const double dx = bx - ax, dy = by - ay;
+        const double t = std::clamp(((x - ax) * dx + (y - ay) * dy) / (dx * dx + dy * dy), 0.0, 1.0);
+        best = std::min(best, std::hypot(x - ax - t * dx, y - ay - t * dy));
+    }
+    return best;
+}
+
+// Every node, and every hundredth of every edge, of the outline lies at
+// least `d` (less the tolerance) from the source.
+void ExpectKeepsDistance(const DOCNODE* nodes, const std::vector<XY>& source, double d)
+{
+    const std::vector<XY> pts = NodePositions(nodes);
+    for (std::size_t i = 0; i + 1 < pts.size(); ++i)
+        for (int k = 0; k <= 100; ++k) {
+            const double x = pts[i].first + (pts[i + 1].first - pts[i].first) * k / 100.0;
+            const double y = pts[i].second + (pts[i + 1].second - pts[i].second) * k / 100.0;
+            EXPECT_GE(DistanceToOutline(source, x, y), d - 0.001) << "edge " << i << " at " << k;
+        }
+}
+
+TEST(OffsetContour, AnOffsetThatMeetsItselfKeepsOnlyTheOutlinesAtTheDistance)
+{
+    // Two 100 x 100 pads joined by a neck 20 wide, 15 inwards: the neck's
+    // offset edges cross and would turn it inside out. What is left is the
+    // inner square of each pad (the nodes where the neck met them stay on
+    // their edges).
+    const std::vector<XY> pads{{0, 0},    {100, 0},  {100, 40},  {150, 40}, {150, 0}, {250, 0}, {250, 100},
+                               {150, 100}, {150, 60}, {100, 60}, {100, 100}, {0, 100}, {0, 0}};
+    CDocListNode document;
+    DOCCONTEXT ctx;
+    ctx.m_pCurrent = &document;
+    CDocData* source = MakeLine(pads);
+    source->m_nLayer = 6;
+    source->SetSelected(1);
+    document.m_pFirst = source;
+    CPathProc::OffsetSelection(&ctx, 15, 0, 1);
+    ASSERT_EQ(CountObjects(document.m_pFirst), 2);
+    const CDocData* a = document.m_pFirst;
+    const CDocData* b = a->m_pNext;
+    ExpectPoints(a->m_pNodes, {{15, 15}, {85, 15}, {85, 45}, {85, 55}, {85, 85}, {15, 85}, {15, 15}});
+    ExpectPoints(b->m_pNodes, {{165, 55}, {165, 45}, {165, 15}, {235, 15}, {235, 85}, {165, 85}, {165, 55}});
+    for (const CDocData* o : {a, b}) {
+        EXPECT_EQ(o->m_nLayer, 6);
+        EXPECT_EQ(o->IsSelected(), 1);
+        ExpectKeepsDistance(o->m_pNodes, pads, 15);
+    }
+
+    // A 100 x 100 part with a slot 20 wide and 50 deep from its top, 15
+    // outwards: the offset walls cross inside the slot and its bottom would
+    // cut into the part. The offset bridges the slot instead.
+    const std::vector<XY> slotted{{0, 0},   {100, 0}, {100, 100}, {60, 100}, {60, 50},
+                                  {40, 50}, {40, 100}, {0, 100},   {0, 0}};
+    CDocData* part = MakeLine(slotted);
+    CDocData* out = CPathProc::OffsetContour(part, 15, 1, nullptr);
+    ASSERT_NE(out, nullptr);
+    EXPECT_EQ(out->m_pNext, nullptr);
+    ExpectPoints(out->m_pNodes, {{-15, -15}, {115, -15}, {115, 115}, {55, 115}, {45, 115}, {-15, 115}, {-15, -15}});
+    ExpectKeepsDistance(out->m_pNodes, slotted, 15);
+    delete out;
+    delete part;
+}
+
+TEST(OffsetContour, ACurveWhoseOffsetMeetsItselfIsOffsetAsTheOutlineItIsCutAs)
+{
+    // The pads of the neck drawn as a Bezier path of straight pieces (each
+    // piece's controls on it at a third and two thirds): offsetting its
+    // nodes crosses the neck's edges as before, so the outline is offset as
+    // the polyline it is cut as, and the two pads' outlines are polylines.
+    const std::vector<XY> pads{{0, 0},    {100, 0},  {100, 40},  {150, 40}, {150, 0}, {250, 0}, {250, 100},
+                               {150, 100}, {150, 60}, {100, 60}, {100, 100}, {0, 100}, {0, 0}};
+    std::vector<XY> pieces;
+    for (std::size_t i = 0; i + 1 < pads.size(); ++i) {
+        const auto [ax, ay] = pads[i];
+        const auto [bx, by] = pads[i + 1];
+        pieces.insert(pieces.end(), {{ax, ay}, {ax + (bx - ax) / 3, ay + (by - ay) / 3},
+                                     {ax + 2 * (bx - ax) / 3, ay + 2 * (by - ay) / 3}});
+    }
+    pieces.push_back(pads.front());
+    CDocData* curve = MakeBezier(pieces);
+    ASSERT_EQ(curve->m_bClosed, 1);
+    CDocData* in = CPathProc::OffsetContour(curve, 15, 0, nullptr);
+    ASSERT_NE(in, nullptr);
+    ASSERT_NE(in->m_pNext, nullptr);
+    EXPECT_EQ(in->m_pNext->m_pNext, nullptr);
+    for (CDocData* o = in; o != nullptr; o = o->m_pNext) {
+        EXPECT_EQ(o->GetType(), static_cast<std::uint32_t>(MT_LINE));
+        ExpectKeepsDistance(o->m_pNodes, pads, 15);
+    }
+    delete in->m_pNext;
+    delete in;
+    delete curve;
+
+    // A circle of four quarter arcs, 10 outwards, keeps its curve nodes.
+    const double r = 100, c = r * kBezierQuarterFactor;
+    CDocData* circle = MakeBezier({{r, 0}, {r, c}, {c, r}, {0, r}, {-c, r}, {-r, c}, {-r, 0}, {-r, -c}, {-c, -r},
+                                   {0, -r}, {c, -r}, {r, -c}, {r, 0}});
+    CDocData* out = CPathProc::OffsetContour(circle, 10, 1, nullptr);
+    ASSERT_NE(out, nullptr);
+    EXPECT_EQ(out->m_pNext, nullptr);
+    EXPECT_EQ(out->GetType(), static_cast<std::uint32_t>(MT_BEZIER));
+    EXPECT_EQ(NodePositions(out->m_pNodes).size(), 13u);
+    delete out;
+    delete circle;
 }
 
 TEST(OffsetOpenPath, CornerPathOnBothSides)
@@ -104,6 +220,29 @@ TEST(OffsetOpenPath, OneDegreeSpikeKeepsItsTipWithinFourDistances)
     ExpectPoints(outside->m_pNodes,
                  {{10 * s, -kA - 10 * c}, {140, 0.4 * kA - kC}, {140, kC - 0.4 * kA}, {10 * s, kA + 10 * c}});
     delete outside;
+    delete spike;
+}
+
+TEST(OffsetOpenPath, OneDegreeVOnItsInnerSideHasNoNodeBeyondFourDistances)
+{
+    // Legs of 10 mm (100) meeting at one degree, 1 mm (10) inside: the
+    // offset lines of the legs cross 10 / sin(0.5 deg) = 1146 beyond the
+    // tip; cut square 40 from the tip, every node stays within 40 of the V.
+    const std::vector<XY> v{{0, -kA}, {100, 0}, {0, kA}};
+    CDocData* spike = MakeLine(v);
+    CDocData* inside = CPathProc::OffsetOpenPath(spike, 10, 1, 100, nullptr);
+    const std::vector<XY> nodes = NodePositions(inside->m_pNodes);
+    ASSERT_GE(nodes.size(), 2u);
+    for (const auto& [x, y] : nodes) {
+        double nearest = std::numeric_limits<double>::infinity();
+        for (std::size_t i = 0; i + 1 < v.size(); ++i) {
+            const double dx = v[i + 1].first - v[i].first, dy = v[i + 1].second - v[i].second;
+            const double t = std::clamp(((x - v[i].first) * dx + (y - v[i].second) * dy) / (dx * dx + dy * dy), 0.0, 1.0);
+            nearest = std::min(nearest, std::hypot(x - v[i].first - t * dx, y - v[i].second - t * dy));
+        }
+        EXPECT_LE(nearest, 40.0 + 1e-9) << x << ", " << y;
+    }
+    delete inside;
     delete spike;
 }
 
