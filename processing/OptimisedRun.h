@@ -9,10 +9,12 @@
 #include "PathUnits.h"
 
 #include "machinecomm/VantrelRecords.h"
+#include "platform/LargeBlock.h"
 #include "platform/ParallelFor.h"
 
 #include <algorithm>
 #include <cstdint>
+#include <functional>
 #include <limits>
 #include <memory>
 #include <new>
@@ -71,7 +73,11 @@ struct Box {
 
 // Leaves new elements unwritten: for arrays of plain records that are then
 // filled whole, side by side, so that fresh memory is first touched (and
-// zeroed by the system) on every thread rather than all of it on one.
+// zeroed by the system) on every thread rather than all of it on one. Arrays
+// of a megabyte and more come from the system and go straight back to it:
+// from the heap, a run's arrays freed on one thread stayed with that
+// thread's heap, out of reach of the next layer's run on another, and a
+// large job held the ordering's memory about twice over.
 template <typename T>
 struct FillLater : std::allocator<T> {
     template <typename U>
@@ -82,6 +88,29 @@ struct FillLater : std::allocator<T> {
     template <typename U>
     FillLater(const FillLater<U>&) noexcept
     {
+    }
+    static constexpr std::size_t kOwnBlockBytes = std::size_t{1} << 20;
+    static std::size_t BlockBytes(std::size_t n)
+    {
+        return (n * sizeof(T) + kLargeBlockGranule - 1) / kLargeBlockGranule * kLargeBlockGranule;
+    }
+    T* allocate(std::size_t n)
+    {
+        if (n > (std::numeric_limits<std::size_t>::max() - kLargeBlockGranule) / sizeof(T))
+            throw std::bad_alloc();
+        if (n * sizeof(T) < kOwnBlockBytes)
+            return std::allocator<T>::allocate(n);
+        void* block = AllocateLargeBlock(BlockBytes(n));
+        if (block == nullptr)
+            throw std::bad_alloc();
+        return static_cast<T*>(block);
+    }
+    void deallocate(T* p, std::size_t n) noexcept
+    {
+        if (n * sizeof(T) < kOwnBlockBytes)
+            std::allocator<T>::deallocate(p, n);
+        else
+            FreeLargeBlock(p, BlockBytes(n));
     }
     template <typename U>
     void construct(U*) noexcept
@@ -370,6 +399,21 @@ private:
     int m_firstCorner = 0;
     bool m_fresh = false;
 };
+
+// The records of a path list (a ring or an open chain), brackets counted.
+std::size_t PathsIn(const PATHREC* head);
+
+// Runs of one layer each go side by side in waves: a wave takes the next
+// layers while their paths together stay within `budget`, a layer of more
+// takes a wave alone. A run holds up to about a kilobyte per path at its
+// height (its points, tree, search tree), so the runs of a large job side by
+// side would hold as much again as the job itself. Returns where each wave
+// begins, then the number of layers.
+std::vector<std::size_t> Waves(const std::vector<std::size_t>& paths, std::size_t budget);
+constexpr std::size_t kPathsAtOnce = 600000;
+// Calls run(k) once for every layer k: the layers of a wave side by side,
+// one wave after the other.
+void InWaves(const std::vector<std::size_t>& paths, std::size_t budget, const std::function<void(std::size_t)>& run);
 
 // The ordered records moved into new memory in their new order (see
 // OptimisedRunWrite.cpp); when the memory runs out they stay where they are.

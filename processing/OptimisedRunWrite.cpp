@@ -172,6 +172,39 @@ void MoveIntoOrder(std::vector<std::pair<PATHREC*, WORKLAYER*>>& paths)
     }
 }
 
+std::size_t PathsIn(const PATHREC* head)
+{
+    std::size_t n = 0;
+    for (const PATHREC* p = head; p != nullptr; p = p->m_pNext == head ? nullptr : p->m_pNext)
+        ++n;
+    return n;
+}
+
+std::vector<std::size_t> Waves(const std::vector<std::size_t>& paths, std::size_t budget)
+{
+    std::vector<std::size_t> begins{0};
+    std::size_t held = 0;
+    for (std::size_t k = 0; k < paths.size(); ++k) {
+        if (k > begins.back() && held + paths[k] > budget) {
+            begins.push_back(k);
+            held = 0;
+        }
+        held += paths[k];
+    }
+    if (!paths.empty())
+        begins.push_back(paths.size());
+    return begins;
+}
+
+void InWaves(const std::vector<std::size_t>& paths, std::size_t budget, const std::function<void(std::size_t)>& run)
+{
+    const std::vector<std::size_t> begins = Waves(paths, budget);
+    for (std::size_t w = 0; w + 1 < begins.size(); ++w) {
+        const std::size_t from = begins[w];
+        plat::ParallelFor(begins[w + 1] - from, [&](std::size_t k) { run(from + k); });
+    }
+}
+
 // A run's paths back into work layers: a new layer (a copy of the path's
 // source layer record) wherever the layer id changes.
 std::vector<WORKLAYER*> MakeLayers(const std::vector<std::pair<PATHREC*, WORKLAYER*>>& paths, bool ring)

@@ -96,10 +96,15 @@ bool CPathProc::OrderPathsOptimised(WORKHEAD* header, DOCCONTEXT* ctx, bool move
     std::vector<WORKLAYER*> result;
     if (opt.byLayer) {
         // Every layer's run starts from the same work position and touches
-        // only that layer's paths: the runs go side by side, and the layers
-        // each makes take the place of its layer.
+        // only that layer's paths: the runs go side by side, in waves that
+        // bound their memory, and the layers each makes take the place of
+        // its layer.
+        std::vector<std::size_t> paths(dropped.size());
+        for (std::size_t k = 0; k < dropped.size(); ++k)
+            paths[k] = plat::optimised::PathsIn(dropped[k]->m_paths);
         std::vector<std::vector<WORKLAYER*>> made(dropped.size());
-        plat::ParallelFor(dropped.size(), [&](std::size_t k) { made[k] = runOrdering({dropped[k]}); });
+        plat::optimised::InWaves(paths, plat::optimised::kPathsAtOnce,
+                                 [&](std::size_t k) { made[k] = runOrdering({dropped[k]}); });
         std::size_t k = 0;
         for (std::size_t i = 0; i < all.size(); ++i) {
             if (inRun[i] == 0) {
