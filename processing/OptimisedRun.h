@@ -74,10 +74,11 @@ struct Box {
 // Leaves new elements unwritten: for arrays of plain records that are then
 // filled whole, side by side, so that fresh memory is first touched (and
 // zeroed by the system) on every thread rather than all of it on one. Arrays
-// of a megabyte and more come from the system and go straight back to it:
-// from the heap, a run's arrays freed on one thread stayed with that
-// thread's heap, out of reach of the next layer's run on another, and a
-// large job held the ordering's memory about twice over.
+// of 8 MiB and more come from the system and go straight back to it: from
+// the heap, a run's arrays freed on one thread stayed with that thread's
+// heap, out of reach of the next layer's run on another, and a large job
+// held the ordering's memory about twice over. Smaller ones stay in the
+// heap, which hands them out again without faulting in fresh pages.
 template <typename T>
 struct FillLater : std::allocator<T> {
     template <typename U>
@@ -89,7 +90,7 @@ struct FillLater : std::allocator<T> {
     FillLater(const FillLater<U>&) noexcept
     {
     }
-    static constexpr std::size_t kOwnBlockBytes = std::size_t{1} << 20;
+    static constexpr std::size_t kOwnBlockBytes = std::size_t{8} << 20;
     static std::size_t BlockBytes(std::size_t n)
     {
         return (n * sizeof(T) + kLargeBlockGranule - 1) / kLargeBlockGranule * kLargeBlockGranule;
