@@ -137,18 +137,14 @@ EntryTree::EntryTree(std::vector<Item> items, std::size_t keys) : m_items(std::m
     const std::vector<std::uint32_t> cellAt = BuildCells();
     // Where each slot's points are, for removal.
     const std::size_t slots = m_keyOfSlot.size();
-    m_slotFirst.assign(slots + 1, 0);
-    for (const Item& it : m_items)
-        ++m_slotFirst[it.slot + 1];
-    for (std::size_t k = 0; k < slots; ++k)
-        m_slotFirst[k + 1] += m_slotFirst[k];
+    std::vector<std::uint32_t> at;
+    PlaceByKey(n, slots, [this](std::size_t i) { return m_items[i].slot; }, m_slotFirst, at);
     m_slotPoints.resize(n);
-    std::vector<std::uint32_t> fill(m_slotFirst.begin(), m_slotFirst.end() - 1);
-    for (std::uint32_t i = 0; i < n; ++i) {
+    ForEachIndex(n, [&](std::size_t i) {
         const std::uint32_t leaf = leafOf[i];
-        m_slotPoints[fill[m_items[i].slot]++] = {m_node[leaf].leaf, i - m_node[leaf].lo,
-                                                 cellAt.empty() ? kNone : cellAt[i]};
-    }
+        m_slotPoints[at[i]] = {m_node[leaf].leaf, static_cast<std::uint32_t>(i) - m_node[leaf].lo,
+                               cellAt.empty() ? kNone : cellAt[i]};
+    });
 }
 
 EntryTree::Found EntryTree::Nearest(double x, double y, std::uint32_t klo, std::uint32_t khi)
@@ -228,23 +224,16 @@ std::vector<std::uint32_t> EntryTree::BuildCells()
     // Far more than rounding moves a point's cell or a cell's edge.
     m_slack = 1e-9 * (std::fabs(b.xmin) + std::fabs(b.ymin) + w + h + cell);
     m_cellKeys = static_cast<std::uint32_t>(m_keyOfSlot.size() / 4);
-    std::vector<std::uint32_t> at(n);
-    m_cellFirst.assign(std::size_t{m_cols} * m_rows + 1, 0);
-    for (std::size_t i = 0; i < n; ++i) {
-        at[i] = CellOf(m_items[i].x, m_items[i].y);
-        ++m_cellFirst[at[i] + 1];
-    }
-    for (std::size_t c = 0; c + 1 < m_cellFirst.size(); ++c)
-        m_cellFirst[c + 1] += m_cellFirst[c];
+    std::vector<std::uint32_t> cellOf(n);
+    ForEachIndex(n, [&](std::size_t i) { cellOf[i] = CellOf(m_items[i].x, m_items[i].y); });
+    std::vector<std::uint32_t> at;
+    PlaceByKey(n, std::size_t{m_cols} * m_rows, [&cellOf](std::size_t i) { return cellOf[i]; }, m_cellFirst, at);
     m_cellKey.resize(n);
     m_cellDot.resize(n);
-    std::vector<std::uint32_t> fill(m_cellFirst.begin(), m_cellFirst.end() - 1);
-    for (std::size_t i = 0; i < n; ++i) {
-        const std::uint32_t j = fill[at[i]]++;
-        m_cellKey[j] = {m_items[i].key, m_items[i].slot};
-        m_cellDot[j] = {m_items[i].x, m_items[i].y};
-        at[i] = j;
-    }
+    ForEachIndex(n, [&](std::size_t i) {
+        m_cellKey[at[i]] = {m_items[i].key, m_items[i].slot};
+        m_cellDot[at[i]] = {m_items[i].x, m_items[i].y};
+    });
     return at;
 }
 

@@ -126,6 +126,75 @@ struct FillLater : std::allocator<T> {
 template <typename T>
 using FilledLater = std::vector<T, FillLater<T>>;
 
+// Calls fn(i) for every i below n: in pieces side by side from `wide` on
+// (reads scattered over memory but independent of each other), else in
+// order on this thread.
+template <typename Fn>
+void ForEachIndex(std::size_t n, Fn fn, std::size_t wide = 65536)
+{
+    constexpr std::size_t kPieces = 64;
+    const std::size_t pieces = n >= wide ? kPieces : 1;
+    const std::size_t per = (n + pieces - 1) / pieces;
+    auto piece = [&](std::size_t k) {
+        const std::size_t end = std::min(n, (k + 1) * per);
+        for (std::size_t i = k * per; i < end; ++i)
+            fn(i);
+    };
+    if (pieces > 1)
+        plat::ParallelFor(pieces, piece);
+    else if (n > 0)
+        piece(0);
+}
+
+// A stable counting sort: `place[i]` becomes the place of element i among
+// the n elements sorted by key (keyOf(i) below `keys`), those of one key in
+// their own order, and first[k] the place of key k's first (first[keys] is
+// n). Many elements are counted and placed in pieces side by side, each
+// piece's counts per key apart, which gives the places one pass in order
+// would.
+template <typename KeyOf>
+void PlaceByKey(std::size_t n, std::size_t keys, KeyOf keyOf, std::vector<std::uint32_t>& first,
+                std::vector<std::uint32_t>& place)
+{
+    first.assign(keys + 1, 0);
+    place.resize(n);
+    // Counts of a piece take four bytes a key: at most twice the places.
+    const std::size_t pieces =
+        n < 65536 ? 1 : std::clamp<std::size_t>(2 * n / std::max<std::size_t>(keys, 1), 1, 8);
+    if (pieces == 1) {
+        for (std::size_t i = 0; i < n; ++i)
+            ++first[keyOf(i) + 1];
+        for (std::size_t k = 0; k < keys; ++k)
+            first[k + 1] += first[k];
+        std::vector<std::uint32_t> fill(first.begin(), first.end() - 1);
+        for (std::size_t i = 0; i < n; ++i)
+            place[i] = fill[keyOf(i)]++;
+        return;
+    }
+    const std::size_t per = (n + pieces - 1) / pieces;
+    std::vector<std::uint32_t> next(pieces * keys, 0); // piece-major: a piece's counts, then its next places
+    plat::ParallelFor(pieces, [&](std::size_t p) {
+        std::uint32_t* count = next.data() + p * keys;
+        for (std::size_t i = p * per, end = std::min(n, (p + 1) * per); i < end; ++i)
+            ++count[keyOf(i)];
+    });
+    std::uint32_t at = 0;
+    for (std::size_t k = 0; k < keys; ++k) {
+        first[k] = at;
+        for (std::size_t p = 0; p < pieces; ++p) {
+            const std::uint32_t c = next[p * keys + k];
+            next[p * keys + k] = at;
+            at += c;
+        }
+    }
+    first[keys] = at;
+    plat::ParallelFor(pieces, [&](std::size_t p) {
+        std::uint32_t* fill = next.data() + p * keys;
+        for (std::size_t i = p * per, end = std::min(n, (p + 1) * per); i < end; ++i)
+            place[i] = fill[keyOf(i)]++;
+    });
+}
+
 struct Options {
     int mode = 0;       // "path mode": 0 containment, other values cells
     int metaPos = 0;    // "path meta pos"

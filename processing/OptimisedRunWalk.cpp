@@ -191,62 +191,49 @@ struct OptimisedRun::Walk {
 
 namespace {
 
-// Below this many paths the walk's records are gathered faster than
-// threads start.
-constexpr std::size_t kSideBySideSlots = 65536;
-constexpr std::size_t kSlotPieces = 64;
 // Entry points of a group's subtree up to which it is scanned, not searched.
 constexpr std::uint32_t kScanPoints = 512;
-
-// Calls fn(s) for every slot below `slots`, side by side for many: the
-// reads are scattered but independent, unlike the walk's, each of which
-// waits for the one before.
-template <typename Fn>
-void ForEachSlot(std::size_t slots, Fn fn)
-{
-    const std::size_t pieces = slots >= kSideBySideSlots ? kSlotPieces : 1;
-    const std::size_t per = (slots + pieces - 1) / pieces;
-    auto piece = [&](std::size_t k) {
-        const std::size_t end = std::min(slots, (k + 1) * per);
-        for (std::size_t s = k * per; s < end; ++s)
-            fn(s);
-    };
-    if (pieces > 1)
-        plat::ParallelFor(pieces, piece);
-    else
-        piece(0);
-}
 
 } // namespace
 
 OptimisedRun::Walk::Walk(OptimisedRun& r) : run(r), keys(r.m_pathOfNumber.size()), at(r.m_start)
 {
-    // In group order, which is that of the graphs and their points: all
-    // three are read front to back. No path has more entry points than
-    // points.
-    std::vector<EntryTree::Item> items;
-    items.reserve(run.m_dots.size());
-    for (const Group& gr : run.m_groups) {
+    // The entry points in group order, which is that of the graphs and
+    // their points, and by number as well, for the scans: counted per
+    // group, then laid side by side.
+    const std::size_t groups = run.m_groups.size();
+    auto entries = [&](const Group& gr, Dot (&ends)[2]) {
         // An enclosing path waits for its children with "path in out":
         // it is then the last one left and needs no search.
         if (gr.number == kNone || (run.m_opt.inOut && !gr.children.empty()))
-            continue;
-        Dot ends[2];
-        for (const Dot& d : run.EntryPoints(run.m_graphs[gr.graph], ends))
-            items.push_back({d.x, d.y, gr.number});
-    }
-    // The entry points by number as well, for the scans.
+            return std::span<const Dot>();
+        return run.EntryPoints(run.m_graphs[gr.graph], ends);
+    };
+    std::vector<std::uint32_t> groupFirst(groups + 1, 0);
     keyFirst.assign(keys + 1, 0);
-    for (const EntryTree::Item& it : items)
-        ++keyFirst[it.key + 1];
+    ForEachIndex(groups, [&](std::size_t g) {
+        const Group& gr = run.m_groups[g];
+        Dot ends[2];
+        const auto count = static_cast<std::uint32_t>(entries(gr, ends).size());
+        groupFirst[g + 1] = count;
+        if (gr.number != kNone)
+            keyFirst[gr.number + 1] = count;
+    });
+    for (std::size_t g = 0; g < groups; ++g)
+        groupFirst[g + 1] += groupFirst[g];
     for (std::size_t k = 0; k < keys; ++k)
         keyFirst[k + 1] += keyFirst[k];
+    std::vector<EntryTree::Item> items(groupFirst[groups]);
     keyDots.resize(items.size());
-    {
-        std::vector<std::uint32_t> fill(keyFirst.begin(), keyFirst.end() - 1);
-        for (const EntryTree::Item& it : items)
-            keyDots[fill[it.key]++] = {it.x, it.y};
-    }
+    ForEachIndex(groups, [&](std::size_t g) {
+        const Group& gr = run.m_groups[g];
+        Dot ends[2];
+        const std::span<const Dot> points = entries(gr, ends);
+        for (std::size_t j = 0; j < points.size(); ++j) {
+            items[groupFirst[g] + j] = {points[j].x, points[j].y, gr.number};
+            keyDots[keyFirst[gr.number] + j] = points[j];
+        }
+    });
     gone.assign(keys, 0);
     tree.emplace(std::move(items), keys);
 
@@ -254,7 +241,7 @@ OptimisedRun::Walk::Walk(OptimisedRun& r) : run(r), keys(r.m_pathOfNumber.size()
     const std::vector<std::uint32_t>& keyOfSlot = tree->KeyOfSlot();
     const std::size_t slots = keyOfSlot.size();
     hot.resize(slots);
-    ForEachSlot(slots, [&](std::size_t s) {
+    ForEachIndex(slots, [&](std::size_t s) {
         const std::uint32_t g = run.m_pathOfNumber[keyOfSlot[s]];
         const Group& gr = run.m_groups[g];
         const Graph& graph = run.m_graphs[gr.graph];
@@ -322,7 +309,7 @@ void OptimisedRun::Walk::TakeLeaf(Group& gr, const EntryTree::Found& found)
 
 void OptimisedRun::Walk::Finish()
 {
-    ForEachSlot(hot.size(), [&](std::size_t s) {
+    ForEachIndex(hot.size(), [&](std::size_t s) {
         if (hot[s].entry != kNone)
             SetEntry(run.m_graphs[hot[s].graph], hot[s].entry);
     });

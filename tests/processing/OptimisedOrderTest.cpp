@@ -878,6 +878,37 @@ TEST(OptimisedOrder, LayersGoSideBySideInWavesWithinTheBudget)
     }
 }
 
+// Places by key, counted in pieces side by side for many elements, are
+// those of a stable sort of the elements by key.
+TEST(OptimisedOrder, PlacesByKeyAreThoseOfAStableSort)
+{
+    for (const std::size_t keys : {std::size_t{7}, std::size_t{60000}, std::size_t{500000}}) {
+        SCOPED_TRACE(keys);
+        constexpr std::size_t n = 200000;
+        std::mt19937 rng(static_cast<unsigned>(keys));
+        std::vector<std::uint32_t> key(n);
+        for (std::uint32_t& k : key)
+            k = static_cast<std::uint32_t>(rng() % keys);
+        std::vector<std::uint32_t> first, place;
+        optimised::PlaceByKey(n, keys, [&key](std::size_t i) { return key[i]; }, first, place);
+
+        std::vector<std::uint32_t> sorted(n);
+        for (std::uint32_t i = 0; i < n; ++i)
+            sorted[i] = i;
+        std::stable_sort(sorted.begin(), sorted.end(), [&key](std::uint32_t a, std::uint32_t b) { return key[a] < key[b]; });
+        ASSERT_EQ(place.size(), n);
+        for (std::uint32_t j = 0; j < n; ++j)
+            ASSERT_EQ(place[sorted[j]], j) << "element " << sorted[j];
+        ASSERT_EQ(first.size(), keys + 1);
+        EXPECT_EQ(first[keys], n);
+        for (std::size_t k = 0; k < keys; ++k) {
+            const auto below = std::lower_bound(sorted.begin(), sorted.end(), k,
+                                                [&key](std::uint32_t i, std::size_t v) { return key[i] < v; });
+            ASSERT_EQ(first[k], static_cast<std::uint32_t>(below - sorted.begin())) << "key " << k;
+        }
+    }
+}
+
 // A long list is read in pieces: the graphs of every piece must land where a
 // single reading puts them. Lines along the x axis, listed shuffled, some in
 // brackets, with units that cannot take part (a point not a number, a closing
