@@ -10,7 +10,7 @@
 
 namespace plat::optimised {
 
-EntryTree::EntryTree(std::vector<Item> items, std::size_t keys) : m_items(std::move(items))
+EntryTree::EntryTree(FilledLater<Item> items, std::size_t keys) : m_items(std::move(items))
 {
     const std::size_t n = m_items.size();
     std::vector<std::uint32_t> leafOf(n, kNone);

@@ -29,7 +29,7 @@ public:
     };
 
     // Items with numbers below `keys`.
-    EntryTree(std::vector<Item> items, std::size_t keys);
+    EntryTree(FilledLater<Item> items, std::size_t keys);
 
     // The number of the path in each slot.
     const std::vector<std::uint32_t>& KeyOfSlot() const { return m_keyOfSlot; }
@@ -125,7 +125,7 @@ private:
         return dx * dx + dy * dy;
     }
 
-    std::vector<Item> m_items;               // in tree order
+    FilledLater<Item> m_items;               // in tree order
     std::vector<std::uint32_t> m_slotOfKey;  // number -> slot; kNone: no points
     std::vector<std::uint32_t> m_keyOfSlot;
     struct SlotPoint {
@@ -134,7 +134,7 @@ private:
         std::uint32_t cellItem; // its place among the cells' points; kNone without cells
     };
     std::vector<std::uint32_t> m_slotFirst;  // slot -> first of its points in m_slotPoints
-    std::vector<SlotPoint> m_slotPoints;     // the points grouped by slot
+    FilledLater<SlotPoint> m_slotPoints;     // the points grouped by slot
     std::vector<std::uint32_t> m_leafMask;   // per leaf: a bit per live point
     std::vector<std::uint32_t> m_leafParent;
     std::vector<Node> m_node;                // node 0 is the root
@@ -145,8 +145,8 @@ private:
         std::uint32_t key; // kNone once removed
         std::uint32_t slot;
     };
-    std::vector<KeySlot> m_cellKey;
-    std::vector<Dot> m_cellDot;
+    FilledLater<KeySlot> m_cellKey;
+    FilledLater<Dot> m_cellDot;
     std::vector<std::uint32_t> m_cellFirst;  // cell -> its first point; empty: no grid
     std::uint32_t m_cols = 0;
     std::uint32_t m_rows = 0;

@@ -183,10 +183,10 @@ struct OptimisedRun::Walk {
     const std::size_t keys;
     Dot at;
     std::vector<std::uint32_t> keyFirst;
-    std::vector<Dot> keyDots;
+    FilledLater<Dot> keyDots;
     std::vector<std::uint8_t> gone;
     std::optional<EntryTree> tree;
-    std::vector<Hot> hot;
+    FilledLater<Hot> hot;
 };
 
 namespace {
@@ -223,7 +223,7 @@ OptimisedRun::Walk::Walk(OptimisedRun& r) : run(r), keys(r.m_pathOfNumber.size()
         groupFirst[g + 1] += groupFirst[g];
     for (std::size_t k = 0; k < keys; ++k)
         keyFirst[k + 1] += keyFirst[k];
-    std::vector<EntryTree::Item> items(groupFirst[groups]);
+    FilledLater<EntryTree::Item> items(groupFirst[groups]);
     keyDots.resize(items.size());
     ForEachIndex(groups, [&](std::size_t g) {
         const Group& gr = run.m_groups[g];
