@@ -51,7 +51,7 @@ void UseProgramHeap()
     ::mallopt(M_MMAP_THRESHOLD, 32 << 20);
 }
 
-void ReleaseFreeMemory()
+void ReleaseKeptBlocks()
 {
     {
         const std::lock_guard<std::mutex> lock(RegistryMutex());
@@ -59,6 +59,11 @@ void ReleaseFreeMemory()
             pool->ReleaseFree();
     }
     ReleaseScratchBlocks();
+}
+
+void ReleaseFreeMemory()
+{
+    ReleaseKeptBlocks();
     ::malloc_trim(0);
 }
 

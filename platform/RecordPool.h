@@ -66,6 +66,12 @@ void UseProgramHeap();
 // sent), not for the middle of one: the next records are faulted in anew.
 void ReleaseFreeMemory();
 
+// The blocks kept for reuse, and no more: every pool's free blocks and the
+// kept working blocks back to the system, the heap left as it is. For a
+// piece of work that has freed many records of kinds it will not make
+// again, in the middle of it.
+void ReleaseKeptBlocks();
+
 // Records of `Size` bytes aligned to `Align`, from blocks of `BlockBytes` (a
 // power of two); at most `ReserveBytes` of blocks without a taken record
 // stay mapped between releases.

@@ -4,6 +4,7 @@
 #include "model/DocData.h"
 #include "model/DocListNode.h"
 #include "model/SnapshotCopy.h"
+#include "platform/RecordPool.h"
 #include "processing/FileTrans.h"
 #include "processing/JobRecords.h"
 #include "settings/SettingsCopy.h"
@@ -81,9 +82,15 @@ void CJobBuild::CopySlice()
             ctx.m_ptMouse = job->mouse;
             job->header.m_hasObjectArrays = job->snapshot != nullptr && job->snapshot->HasArrayCopies() ? 1 : 0;
             // The copy's objects go as soon as they are paths: the rest of
-            // the build needs their memory more.
-            const bool made = CFileTrans::MakeWorkData(&job->header, &ctx, job->jobName,
-                                                       [&job] { DeleteObjectList(job->snapshot->m_pFirst); });
+            // the build needs their memory more. The blocks their pools
+            // then keep for the next objects, and those kept from the
+            // import, go back too: the build makes no more objects, and a
+            // million-object drawing left 200 MiB there through the job's
+            // ordering, its height.
+            const bool made = CFileTrans::MakeWorkData(&job->header, &ctx, job->jobName, [&job] {
+                DeleteObjectList(job->snapshot->m_pFirst);
+                plat::ReleaseKeptBlocks();
+            });
             if (made && job->layerOptions)
                 CFileTrans::ApplyLayerOptions(&job->header, &ctx);
             // The copy goes here, not on the interface thread.

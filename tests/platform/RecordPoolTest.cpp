@@ -103,6 +103,31 @@ TEST(RecordPool, FreeBlocksGoBackBeyondTheReserveAndEveryOneOnReleaseButNotALive
     EXPECT_EQ(pool.Take(), taken[1]);
 }
 
+// Releasing the kept blocks in the middle of work gives back every pool's
+// free blocks and the kept working blocks, and leaves a live record and
+// its block alone.
+TEST(RecordPool, ReleasingTheKeptBlocksUnmapsTheFreeOnesOfEveryPoolAndTheScratchOnes)
+{
+    ReleaseKeptBlocks(); // the scratch store starts empty
+    SmallPool pool;
+    const std::vector<void*> taken = TakeFilled(pool, 2 * kPerBlock);
+    for (std::size_t i = 1; i < taken.size(); ++i)
+        pool.Give(taken[i]);
+    ASSERT_TRUE(IsMapped(taken[kPerBlock]));
+    std::size_t bytes = kLargeBlockGranule;
+    void* scratch = TakeScratchBlock(bytes);
+    ASSERT_NE(scratch, nullptr);
+    GiveScratchBlock(scratch, bytes);
+    ASSERT_TRUE(IsMapped(scratch));
+
+    ReleaseKeptBlocks();
+    EXPECT_FALSE(IsMapped(taken[kPerBlock]));
+    EXPECT_FALSE(IsMapped(scratch));
+    ASSERT_TRUE(IsMapped(taken[0]));
+    EXPECT_EQ(static_cast<unsigned char*>(taken[0])[63], 0);
+    EXPECT_EQ(pool.BytesInUse(), 64u);
+}
+
 // Batches on a thread: a record given back is the next one taken, without
 // the pool; the pool counts a whole batch taken while they live (256
 // records for the first take) and nothing once they end; a second pool of
