@@ -33,8 +33,7 @@ bool CStreamBuffer::Reserve(std::size_t bytes, std::size_t keep)
         }
         data = static_cast<std::uint8_t*>(std::malloc(bytes));
     } else {
-        const std::size_t granule = plat::kLargeBlockGranule;
-        capacity = (bytes + granule - 1) / granule * granule;
+        capacity = plat::RoundToLargeBlocks(bytes);
         data = static_cast<std::uint8_t*>(plat::TakeScratchBlock(capacity));
         large = true;
     }

@@ -9,6 +9,12 @@ namespace plat {
 // Size granule of the large blocks.
 inline constexpr std::size_t kLargeBlockGranule = std::size_t{2} << 20;
 
+// `bytes` rounded up to whole granules.
+constexpr std::size_t RoundToLargeBlocks(std::size_t bytes)
+{
+    return (bytes + kLargeBlockGranule - 1) / kLargeBlockGranule * kLargeBlockGranule;
+}
+
 // A zero-filled block of `bytes` (a multiple of kLargeBlockGranule) whose
 // start is a multiple of `align` (a power of two, at least the granule), or
 // null when the memory cannot be had.

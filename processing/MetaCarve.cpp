@@ -39,11 +39,6 @@ void PutU16(std::uint8_t* data, std::size_t offset, std::uint16_t v)
     data[offset + 1] = static_cast<std::uint8_t>(v >> 8);
 }
 
-std::size_t BlockBytes(std::size_t size)
-{
-    return (size + plat::kLargeBlockGranule - 1) / plat::kLargeBlockGranule * plat::kLargeBlockGranule;
-}
-
 // v + 0.5 truncated, for pixel coordinates; held far inside the 64-bit range.
 std::int64_t RoundPixel(double v)
 {
@@ -273,7 +268,8 @@ std::uint8_t* RasteriseCopies(const std::vector<Copy>& copies, const Frame& fram
     }
     std::uint8_t* image = nullptr;
     if (width > 0 && bytes <= g_maxImageBytes && bytes <= std::numeric_limits<std::size_t>::max() / 2)
-        image = static_cast<std::uint8_t*>(plat::AllocateLargeBlock(BlockBytes(static_cast<std::size_t>(bytes))));
+        image = static_cast<std::uint8_t*>(
+            plat::AllocateLargeBlock(plat::RoundToLargeBlocks(static_cast<std::size_t>(bytes))));
     if (image == nullptr) {
         ShowScanTooLarge();
         return nullptr;
@@ -486,7 +482,7 @@ int CMetaCarve::SlopeLevels(double incline, double pixelSize)
 
 void CMetaCarve::FreeImage(std::uint8_t* image, std::size_t size)
 {
-    plat::FreeLargeBlock(image, BlockBytes(size));
+    plat::FreeLargeBlock(image, plat::RoundToLargeBlocks(size));
 }
 
 std::uint8_t* CMetaCarve::Rasterise(WORKLAYER* layer, int margin, double pixelSize, std::size_t& size)

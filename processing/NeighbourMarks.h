@@ -25,7 +25,7 @@ public:
     {
         const std::size_t bytes = count * sizeof(T);
         if (bytes >= 2 * plat::kLargeBlockGranule) {
-            m_bytes = (bytes + plat::kLargeBlockGranule - 1) / plat::kLargeBlockGranule * plat::kLargeBlockGranule;
+            m_bytes = plat::RoundToLargeBlocks(bytes);
             m_data = static_cast<T*>(plat::TakeScratchBlock(m_bytes));
         }
         if (m_data == nullptr) {

@@ -91,10 +91,7 @@ struct FillLater : std::allocator<T> {
     {
     }
     static constexpr std::size_t kOwnBlockBytes = std::size_t{8} << 20;
-    static std::size_t BlockBytes(std::size_t n)
-    {
-        return (n * sizeof(T) + kLargeBlockGranule - 1) / kLargeBlockGranule * kLargeBlockGranule;
-    }
+    static std::size_t BlockBytes(std::size_t n) { return RoundToLargeBlocks(n * sizeof(T)); }
     T* allocate(std::size_t n)
     {
         if (n > (std::numeric_limits<std::size_t>::max() - kLargeBlockGranule) / sizeof(T))
@@ -126,24 +123,40 @@ struct FillLater : std::allocator<T> {
 template <typename T>
 using FilledLater = std::vector<T, FillLater<T>>;
 
-// Calls fn(i) for every i below n: in pieces side by side from `wide` on
-// (reads scattered over memory but independent of each other), else in
-// order on this thread.
+// Pieces of a loop side by side: many more than processors, so that long
+// and short pieces even out.
+constexpr std::size_t kSideBySidePieces = 64;
+
+// Calls fn(piece, begin, end) for `pieces` even runs of [0, n), side by
+// side when there is more than one.
 template <typename Fn>
-void ForEachIndex(std::size_t n, Fn fn, std::size_t wide = 65536)
+void InPieces(std::size_t pieces, std::size_t n, Fn fn)
 {
-    constexpr std::size_t kPieces = 64;
-    const std::size_t pieces = n >= wide ? kPieces : 1;
     const std::size_t per = (n + pieces - 1) / pieces;
-    auto piece = [&](std::size_t k) {
-        const std::size_t end = std::min(n, (k + 1) * per);
-        for (std::size_t i = k * per; i < end; ++i)
-            fn(i);
-    };
+    auto piece = [&](std::size_t k) { fn(k, std::min(n, k * per), std::min(n, (k + 1) * per)); };
     if (pieces > 1)
         plat::ParallelFor(pieces, piece);
-    else if (n > 0)
+    else
         piece(0);
+}
+
+// Calls fn(i) for every i below n, in pieces side by side when `wide`.
+template <typename Fn>
+void SideBySide(bool wide, std::size_t n, Fn fn)
+{
+    InPieces(wide ? kSideBySidePieces : 1, n, [&](std::size_t, std::size_t begin, std::size_t end) {
+        for (std::size_t i = begin; i < end; ++i)
+            fn(i);
+    });
+}
+
+// The same from 65536 indexes on (reads scattered over memory but
+// independent of each other), below which threads start slower than the
+// loop runs.
+template <typename Fn>
+void ForEachIndex(std::size_t n, Fn fn)
+{
+    SideBySide(n >= 65536, n, fn);
 }
 
 // A stable counting sort: `place[i]` becomes the place of element i among
@@ -161,21 +174,10 @@ void PlaceByKey(std::size_t n, std::size_t keys, KeyOf keyOf, std::vector<std::u
     // Counts of a piece take four bytes a key: at most twice the places.
     const std::size_t pieces =
         n < 65536 ? 1 : std::clamp<std::size_t>(2 * n / std::max<std::size_t>(keys, 1), 1, 8);
-    if (pieces == 1) {
-        for (std::size_t i = 0; i < n; ++i)
-            ++first[keyOf(i) + 1];
-        for (std::size_t k = 0; k < keys; ++k)
-            first[k + 1] += first[k];
-        std::vector<std::uint32_t> fill(first.begin(), first.end() - 1);
-        for (std::size_t i = 0; i < n; ++i)
-            place[i] = fill[keyOf(i)]++;
-        return;
-    }
-    const std::size_t per = (n + pieces - 1) / pieces;
     std::vector<std::uint32_t> next(pieces * keys, 0); // piece-major: a piece's counts, then its next places
-    plat::ParallelFor(pieces, [&](std::size_t p) {
+    InPieces(pieces, n, [&](std::size_t p, std::size_t begin, std::size_t end) {
         std::uint32_t* count = next.data() + p * keys;
-        for (std::size_t i = p * per, end = std::min(n, (p + 1) * per); i < end; ++i)
+        for (std::size_t i = begin; i < end; ++i)
             ++count[keyOf(i)];
     });
     std::uint32_t at = 0;
@@ -188,9 +190,9 @@ void PlaceByKey(std::size_t n, std::size_t keys, KeyOf keyOf, std::vector<std::u
         }
     }
     first[keys] = at;
-    plat::ParallelFor(pieces, [&](std::size_t p) {
+    InPieces(pieces, n, [&](std::size_t p, std::size_t begin, std::size_t end) {
         std::uint32_t* fill = next.data() + p * keys;
-        for (std::size_t i = p * per, end = std::min(n, (p + 1) * per); i < end; ++i)
+        for (std::size_t i = begin; i < end; ++i)
             place[i] = fill[keyOf(i)]++;
     });
 }
@@ -338,29 +340,6 @@ private:
     // takes in), in place: every remaining child is tested directly.
     void PartitionFewByContainment(std::uint32_t g);
 
-    // Calls fn(piece, begin, end) for `pieces` even runs of [0, n), side by
-    // side when there is more than one.
-    template <typename Fn>
-    static void InPieces(std::size_t pieces, std::size_t n, Fn fn)
-    {
-        const std::size_t per = (n + pieces - 1) / pieces;
-        auto piece = [&](std::size_t k) { fn(k, std::min(n, k * per), std::min(n, (k + 1) * per)); };
-        if (pieces > 1)
-            plat::ParallelFor(pieces, piece);
-        else
-            piece(0);
-    }
-
-    // Calls fn(i) for every i below n, in pieces side by side when `wide`.
-    template <typename Fn>
-    static void SideBySide(bool wide, std::size_t n, Fn fn)
-    {
-        InPieces(wide ? kSideBySidePieces : 1, n, [&](std::size_t, std::size_t begin, std::size_t end) {
-            for (std::size_t i = begin; i < end; ++i)
-                fn(i);
-        });
-    }
-
     // Room for a list of n group numbers, kept as long as the run.
     std::uint32_t* NewList(std::size_t n)
     {
@@ -448,7 +427,6 @@ private:
     // Below this many children a group is sorted and filed faster than a
     // thread starts.
     static constexpr std::size_t kSideBySideChildren = 16384;
-    static constexpr std::size_t kSideBySidePieces = 64;
     // Up to this many children a group is partitioned by testing every pair.
     static constexpr std::size_t kFewChildren = 128;
     static constexpr std::size_t kCornerStrips = 32; // at most 256: a strip's number is a byte
