@@ -9,6 +9,7 @@
 #include "model/GeoFunctions.h"
 #include "model/PolylineGeometry.h"
 #include "platform/Messages.h"
+#include "platform/ParallelFor.h"
 #include "platform/TickCount.h"
 
 #include <algorithm>
@@ -30,6 +31,20 @@ void FreeOutlines(std::vector<DOCNODE*>& outlines)
 
 constexpr std::uint32_t kNoPiece = std::numeric_limits<std::uint32_t>::max();
 
+// fn(i) for every i below n, in chunks side by side, each chunk's nodes and
+// objects taken from and given back to the pools in batches.
+template <typename Fn>
+void InChunks(std::size_t n, Fn fn)
+{
+    constexpr std::size_t kChunk = 512;
+    plat::ParallelFor((n + kChunk - 1) / kChunk, [&](std::size_t k) {
+        NodeBatches nodes;
+        ObjectBatches objects;
+        for (std::size_t i = k * kChunk; i < std::min(n, (k + 1) * kChunk); ++i)
+            fn(i);
+    });
+}
+
 // One outline of an object: a new open list of anchors (x and y only), and
 // whether it encloses something (a closed object's, not an image's box).
 struct Outline {
@@ -40,21 +55,25 @@ struct Outline {
 
 // A selected object as the parts are made of it.
 struct Piece {
-    CDocData* object = nullptr;
-    std::vector<Outline> outlines; // owned until a part takes them
-    CGeoBox box;                   // of all outlines; meaningless without nodes
-    bool any = false;              // has nodes
-    bool finite = true;            // every node a number
-    bool turns = true;             // no image among it
+    Piece() = default;
+    Piece(Piece&&) = default;
+    Piece& operator=(Piece&&) = default;
+    ~Piece() { FreeOutlines(); }
+    void FreeOutlines()
+    {
+        for (Outline& o : outlines)
+            CDocState::FreeNodeList(o.nodes);
+        outlines.clear();
+    }
+
+    std::unique_ptr<CDocData> copy; // of the selected object
+    std::vector<Outline> outlines;  // owned until a part takes them
+    CGeoBox box;                    // of all outlines; meaningless without nodes
+    bool any = false;               // has nodes
+    bool finite = true;             // every node a number
+    bool turns = true;              // no image among it
     std::uint32_t parent = kNoPiece;
 };
-
-void FreePieceOutlines(Piece& p)
-{
-    for (Outline& o : p.outlines)
-        CDocState::FreeNodeList(o.nodes);
-    p.outlines.clear();
-}
 
 bool SameBox(const CGeoBox& a, const CGeoBox& b)
 {
@@ -117,7 +136,7 @@ void CollectOutlines(CDocData* o, std::vector<Outline>& out, bool& turns)
 Piece MakePiece(CDocData* object)
 {
     Piece p;
-    p.object = object;
+    p.copy.reset(CloneDocData(object, false));
     CollectOutlines(object, p.outlines, p.turns);
     for (const Outline& o : p.outlines) {
         for (const DOCNODE* n = o.nodes; n != nullptr; n = n->m_pNext) {
@@ -161,7 +180,8 @@ void FindContainers(std::vector<Piece>& pieces)
     struct Entry {
         std::uint32_t piece;
         const Outline* outline;
-        std::unique_ptr<plat::OutlineIndex> index; // made when first asked
+        std::unique_ptr<plat::OutlineIndex> index; // made when some piece may lie inside
+        bool wanted = false;
     };
     std::vector<Entry> entries;
     std::vector<double> sizes;
@@ -170,49 +190,76 @@ void FindContainers(std::vector<Piece>& pieces)
             continue;
         for (const Outline& o : pieces[i].outlines) {
             if (o.closed) {
-                entries.push_back({i, &o, nullptr});
+                entries.push_back({i, &o, nullptr, false});
                 sizes.push_back(std::max(o.box.Width(), o.box.Height()));
             }
         }
     }
     if (entries.empty())
         return;
-    plat::SpatialGrid grid(plat::SpatialGrid::MedianCell(std::move(sizes)), entries.size());
+    // Cells of the usual outline's size, but large enough that the largest
+    // outlines but a few meet a handful of cells each: a plate among many
+    // small letters and holes is otherwise looked at by every query.
+    std::vector<double> usable;
+    for (double v : sizes) {
+        if (v > 0.0 && std::isfinite(v))
+            usable.push_back(v);
+    }
+    double large = 0.0;
+    if (!usable.empty()) {
+        const auto at = usable.begin() + static_cast<std::ptrdiff_t>((usable.size() - 1) * 999 / 1000);
+        std::nth_element(usable.begin(), at, usable.end());
+        large = *at;
+    }
+    plat::SpatialGrid grid(std::max(plat::SpatialGrid::MedianCell(std::move(sizes)), large / 2.0), entries.size());
     for (std::uint32_t e = 0; e < entries.size(); ++e) {
         const CGeoBox& b = entries[e].outline->box;
         grid.AddBox(b.m_xmin, b.m_xmax, b.m_ymin, b.m_ymax, e);
     }
+    grid.Build();
     auto area = [&](std::uint32_t piece) { return pieces[piece].box.Width() * pieces[piece].box.Height(); };
-    std::vector<std::uint32_t> candidates;
-    for (std::uint32_t i = 0; i < pieces.size(); ++i) {
-        Piece& p = pieces[i];
+    // Each piece's candidates, largest first; then the outlines of every
+    // candidate indexed; then the first candidate that holds the piece. Each
+    // step side by side.
+    std::vector<std::vector<std::uint32_t>> candidates(pieces.size());
+    InChunks(pieces.size(), [&](std::size_t i) {
+        const Piece& p = pieces[i];
         if (!p.finite || !p.any)
-            continue;
-        candidates.clear();
-        grid.ForEachInRect(
+            return;
+        std::vector<std::uint32_t>& list = candidates[i];
+        grid.ForEachInRectShared(
             p.box.m_xmin, p.box.m_xmax, p.box.m_ymin, p.box.m_ymax, [](std::uint32_t) { return true; },
             [&](std::uint32_t e) {
-                const Piece& c = pieces[entries[e].piece];
-                if (entries[e].piece != i && BoxWithin(p.box, entries[e].outline->box) && !SameBox(p.box, c.box))
-                    candidates.push_back(e);
+                const std::uint32_t c = entries[e].piece;
+                if (c != i && BoxWithin(p.box, entries[e].outline->box) && !SameBox(p.box, pieces[c].box))
+                    list.push_back(e);
             });
-        // The largest first: only the first that holds the piece counts.
-        std::sort(candidates.begin(), candidates.end(), [&](std::uint32_t a, std::uint32_t b) {
+        std::sort(list.begin(), list.end(), [&](std::uint32_t a, std::uint32_t b) {
             const double sa = area(entries[a].piece), sb = area(entries[b].piece);
-            return sa != sb ? sa > sb : entries[a].piece < entries[b].piece;
+            return sa != sb ? sa > sb : a < b;
         });
-        for (std::uint32_t e : candidates) {
-            Entry& entry = entries[e];
-            if (p.parent != kNoPiece && area(entry.piece) < area(p.parent))
-                break;
-            if (entry.index == nullptr)
-                entry.index = std::make_unique<plat::OutlineIndex>(entry.outline->nodes);
-            if (Holds(*entry.index, p.outlines)) {
-                p.parent = entry.piece;
-                break;
+    });
+    std::vector<std::uint32_t> wanted;
+    for (const std::vector<std::uint32_t>& list : candidates) {
+        for (std::uint32_t e : list) {
+            if (!entries[e].wanted) {
+                entries[e].wanted = true;
+                wanted.push_back(e);
             }
         }
     }
+    InChunks(wanted.size(), [&](std::size_t k) {
+        Entry& entry = entries[wanted[k]];
+        entry.index = std::make_unique<plat::OutlineIndex>(entry.outline->nodes);
+    });
+    InChunks(pieces.size(), [&](std::size_t i) {
+        for (std::uint32_t e : candidates[i]) {
+            if (Holds(*entries[e].index, pieces[i].outlines)) {
+                pieces[i].parent = entries[e].piece;
+                break;
+            }
+        }
+    });
 }
 
 // Half the absolute sum over consecutive node pairs (no closing pair).
@@ -230,14 +277,15 @@ double ListArea(const DOCNODE* head)
 NestPart MakePart(Piece& outer, const std::vector<Piece*>& members)
 {
     NestPart part;
+    part.m_pObjects.reserve(members.size());
     for (Piece* m : members) {
-        if (CDocData* copy = CloneDocData(m->object, false))
-            part.m_pObjects.push_back(copy);
+        if (m->copy != nullptr)
+            part.m_pObjects.push_back(m->copy.release());
         part.m_bTurns = part.m_bTurns && m->turns;
     }
     part.m_bUsable = outer.finite;
     if (!part.m_bUsable || !outer.any) {
-        FreePieceOutlines(outer);
+        outer.FreeOutlines();
         part.m_rcBound = CGeoBox(0.0, 0.0, 0.0, 0.0);
         return part;
     }
@@ -571,13 +619,17 @@ bool CNestEngine::BuildParts(DOCCONTEXT* ctx)
     FreeAll();
     if (ctx == nullptr || ctx->m_pCurrent == nullptr)
         return false;
-    std::vector<Piece> pieces;
+    std::vector<CDocData*> selected;
     for (CDocData* o = ctx->m_pCurrent->m_pFirst; o != nullptr; o = o->m_pNext) {
         if (o->IsSelected() != 0)
-            pieces.push_back(MakePiece(o));
+            selected.push_back(o);
     }
-    if (pieces.empty())
+    if (selected.empty())
         return false;
+    // Copies and outlines side by side: the copying and flattening of
+    // thousands of holes and texts is most of the work.
+    std::vector<Piece> pieces(selected.size());
+    InChunks(selected.size(), [&](std::size_t i) { pieces[i] = MakePiece(selected[i]); });
     // Whatever lies inside a selected closed outline moves with the
     // outermost one that holds it: a hole, an island, an engraving, a text.
     FindContainers(pieces);
@@ -599,7 +651,7 @@ bool CNestEngine::BuildParts(DOCCONTEXT* ctx)
         if (outermost[i] == i)
             parts.push_back(MakePart(pieces[i], members[i]));
         else
-            FreePieceOutlines(pieces[i]);
+            pieces[i].FreeOutlines();
     }
     // Largest area first, by the designed exchange order (equal areas keep
     // the order this gives them).
