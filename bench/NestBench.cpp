@@ -1,9 +1,13 @@
 // Genetic nesting: one generation of 500 parts on a 900 x 600 mm sheet at a
-// 1 mm step (time recorded), and how long Stop takes to end a worker in the
-// middle of a generation (target: 100 ms).
+// 1 mm step (time recorded), how long Stop takes to end a worker in the
+// middle of a generation (target: 100 ms), and the making of the parts of
+// 2,000 plates that each hold three holes and a text (target: 50 ms).
 #include "model/DocContext.h"
 #include "model/DocData.h"
+#include "model/DocDataChar.h"
+#include "model/DocDataEllipse.h"
 #include "model/DocDataLine.h"
+#include "model/DocDataRect.h"
 #include "model/DocListNode.h"
 #include "model/NodeList.h"
 #include "platform/TickCount.h"
@@ -19,7 +23,58 @@
 
 namespace {
 
-// Closed outlines of 4 to 12 corners, 10 to 40 mm across, some concave.
+void Append(CDocData*& head, CDocData*& tail, CDocData* o)
+{
+    o->m_bSelected = 1;
+    o->m_pPrev = tail;
+    if (tail != nullptr)
+        tail->m_pNext = o;
+    else
+        head = o;
+    tail = o;
+}
+
+DOCNODE* Polygon(std::initializer_list<std::pair<double, double>> points, double x, double y)
+{
+    DOCNODE* head = nullptr;
+    DOCNODE* tail = nullptr;
+    for (const auto& [px, py] : points) {
+        tail = AppendNode(tail, x + px, y + py);
+        if (head == nullptr)
+            head = tail;
+    }
+    return head;
+}
+
+// Plates of 40 x 40 mm, 50 mm apart, each with three round holes and a text
+// of three letters (an outline and a counter each).
+CDocData* MakePlates(int count)
+{
+    CDocData* head = nullptr;
+    CDocData* tail = nullptr;
+    for (int i = 0; i < count; ++i) {
+        const double x = 500.0 * (i % 50), y = 500.0 * (i / 50);
+        Append(head, tail, new CDocDataRect(CGeoBox(x, x + 400, y, y + 400), nullptr, 255));
+        for (int h = 0; h < 3; ++h)
+            Append(head, tail, new CDocDataEllipse(x + 50 + 110 * h, y + 50, x + 110 + 110 * h, y + 110));
+        CDocData* letters = nullptr;
+        CDocData* last = nullptr;
+        for (int c = 0; c < 3; ++c) {
+            const double lx = x + 100 + 70 * c, ly = y + 250;
+            CDocData* outline =
+                new CDocDataLine(Polygon({{0, 0}, {50, 0}, {25, 50}, {0, 0}}, lx, ly), 1, nullptr);
+            CDocData* counter =
+                new CDocDataLine(Polygon({{20, 10}, {30, 10}, {25, 25}, {20, 10}}, lx, ly), 1, nullptr);
+            Append(letters, last, outline);
+            Append(letters, last, counter);
+        }
+        Append(head, tail, new CDocDataChar(letters, true, nullptr));
+    }
+    return head;
+}
+
+// Closed outlines of 4 to 12 corners, 10 to 40 mm across, some concave, in
+// rows 50 mm apart (none inside another).
 CDocData* MakeParts(int count, std::uint32_t seed)
 {
     std::mt19937 rng(seed);
@@ -34,17 +89,12 @@ CDocData* MakeParts(int count, std::uint32_t seed)
         for (int c = 0; c <= corners; ++c) {
             const double a = 2.0 * std::numbers::pi * (c % corners) / corners;
             const double rr = c % 2 == 1 && corners > 5 ? r * 0.6 : r;
-            tail = AppendNode(tail, rr * std::cos(a), rr * std::sin(a));
+            tail = AppendNode(tail, 500.0 * (i % 25) + rr * std::cos(a), 500.0 * (i / 25) + rr * std::sin(a));
             if (nodes == nullptr)
                 nodes = tail;
         }
         CDocData* part = new CDocDataLine(nodes, 1, nullptr);
-        part->m_pPrev = prev;
-        if (prev != nullptr)
-            prev->m_pNext = part;
-        else
-            head = part;
-        prev = part;
+        Append(head, prev, part);
     }
     return head;
 }
@@ -121,5 +171,26 @@ void BM_NestStopAndTakeResult(benchmark::State& state)
     }
 }
 BENCHMARK(BM_NestStopAndTakeResult)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
+
+// Parts of 2,000 plates, 10,000 selected objects: each plate with its holes
+// and its text is one part (target: 50 ms).
+void BM_NestBuildPartsOfPlates(benchmark::State& state)
+{
+    CDocListNode doc;
+    doc.m_pFirst = MakePlates(2000);
+    DOCCONTEXT ctx;
+    ctx.m_pCurrent = &doc;
+    CNestEngine engine;
+    SetSheet(engine);
+    for (auto _ : state) {
+        engine.BuildParts(&ctx);
+        state.PauseTiming();
+        engine.Stop();
+        state.ResumeTiming();
+    }
+    engine.BuildParts(&ctx);
+    state.counters["parts"] = engine.m_nCount;
+}
+BENCHMARK(BM_NestBuildPartsOfPlates)->Unit(benchmark::kMillisecond)->Iterations(10);
 
 } // namespace

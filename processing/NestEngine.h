@@ -6,10 +6,14 @@
 // far, and mutated; the run ends at the target utilisation, at the time
 // limit, or when it is stopped.
 //
-// Parts are placed on their flattened outlines: curves as their output
-// polylines, groups and texts as their children's outlines, images as their
-// box. The result is a copy of each original object turned and moved to its
-// gene's place, so class, curves, layer and colour stay.
+// A part is a selected object together with every selected object that lies
+// inside its closed outline (holes, islands in them, engravings, texts), at
+// any depth; a selected group or text is one part with what lies inside its
+// members. Parts are placed on their outer outlines, flattened: curves as
+// their output polylines, groups and texts as their children's outlines,
+// images as their box. The result is a copy of each original object turned
+// and moved with its part, so class, curves, layer, colour and the places of
+// the part's members relative to each other stay.
 //
 // A gene that finds no free place on the sheet is unplaced: it takes no part
 // in the collisions and the score, and lies beside the sheet (right of it)
@@ -42,15 +46,18 @@ struct NestPart {
     NestPart(const NestPart&) = delete;
     NestPart& operator=(const NestPart&) = delete;
     ~NestPart();
+    void FreeObjects();
 
-    // One node list per outline (anchors only, x and y), moved so that the
-    // centre of their common box lies on (0, 0); owned.
+    // One node list per outer outline (anchors only, x and y), moved so
+    // that the centre of their common box lies on (0, 0); owned.
     std::vector<DOCNODE*> m_pOutline;
-    double m_dArea = 0.0;
+    double m_dArea = 0.0;       // of the outer outlines
     CGeoBox m_rcBound;          // centred on (0, 0)
     CGeoPoint m_ptCentre;       // the box centre in the drawing
-    CDocData* m_pObject = nullptr; // copy of the selected object; owned
-    bool m_bTurns = true;       // false for images, which turn only by quarters
+    // Copies of the part's objects, the outer one and those inside it, in
+    // document order; owned.
+    std::vector<CDocData*> m_pObjects;
+    bool m_bTurns = true;       // false with an image, which turns only by quarters
     bool m_bUsable = true;      // false when a node is not a finite number
 };
 
@@ -95,7 +102,7 @@ public:
     // Sets the stop flag and ends the worker, keeping the best chromosome
     // for ApplyResult.
     void StopWorker();
-    // A new object list, owned by the caller: a copy of each part's object
+    // A new object list, owned by the caller: a copy of each part's objects
     // in the order of the best chromosome, turned and moved to its place on
     // the sheet (whose corner is the table origin, 500000, 500000), or
     // beside it when unplaced; a part whose nodes are not numbers comes back
@@ -112,7 +119,8 @@ public:
     std::uint32_t UnplacedCount() const;
 
     // The steps of a run, which the worker calls in turn.
-    // The parts and the first chromosome; false when there is no part.
+    // The parts, largest outer area first, and the first chromosome; false
+    // when nothing is selected.
     bool BuildParts(DOCCONTEXT* ctx);
     // Each gene's outline: its part's turned by the gene's rotation and
     // moved so that its box's minimum corner lies on (0, 0).

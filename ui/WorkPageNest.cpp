@@ -248,6 +248,7 @@ void CWorkPageNest::TakeResult()
     CDocData* placed = m_engine.ApplyResult(ctx);
     if (placed == nullptr)
         return;
+    const std::uint32_t unplaced = m_engine.UnplacedCount();
 
     CDocState::PushHistory(ctx);
     CGeoBox repaint = ctx->m_rcSelect;
@@ -282,6 +283,10 @@ void CWorkPageNest::TakeResult()
         placed->m_pPrev = after;
     }
     CDocState::InvalidateSelectionArea(ctx, repaint);
+    // They lie beside the sheet (or where they were, when they could not be
+    // measured): the operator must know that the sheet does not hold them.
+    if (unplaced > 0)
+        plat::MessageBox(SectionText(kUnplacedText) + u" " + QString::number(unplaced).toStdU16String());
 }
 
 void CWorkPageNest::OnPostedMessage(plat::UINT msg, plat::WPARAM, plat::LPARAM lParam)

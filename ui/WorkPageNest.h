@@ -36,6 +36,8 @@ public:
     static constexpr int IDC_RATIO = 1247;
     // Entry of "phase22:genetic-nest" shown when a result is not applied.
     static constexpr int kChangedText = 8;
+    // Entry shown, followed by their number, when parts found no place.
+    static constexpr int kUnplacedText = 9;
 
     explicit CWorkPageNest(QWidget* parent = nullptr);
     // A run still going ends without a result.

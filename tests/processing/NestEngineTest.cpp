@@ -1,5 +1,5 @@
-// Genetic nesting: three parts worked by hand, a sheet too small for two of
-// them, rotation positions, copies that keep class, layer and colour, the
+// Genetic nesting: three parts worked by hand, parts that carry what lies
+// inside their outlines, a sheet too small for two of them, rotation positions, copies that keep class, layer and colour, the
 // worker's messages and stops, runs that cannot start, degenerate parts, the
 // seeded generator, and the indexed placing against the plain one on random
 // outlines.
@@ -7,6 +7,8 @@
 #include "processing/NestEngine.h"
 
 #include "model/DocContext.h"
+#include "model/DocDataChar.h"
+#include "model/DocDataEllipse.h"
 #include "model/DocDataGroup.h"
 #include "model/DocDataPoint.h"
 #include "model/DocDataRect.h"
@@ -22,6 +24,7 @@
 #include <chrono>
 #include <cmath>
 #include <limits>
+#include <map>
 #include <numbers>
 #include <random>
 #include <thread>
@@ -302,14 +305,195 @@ TEST_F(Nesting, RunsThatCannotStartEndAtOnceAndDegeneratePartsNeverBreakARun)
     DeleteObjectList(result);
 }
 
-// Random rectangles of 40 to 400 units.
+// ---- Parts that carry what lies inside them ---------------------------------
+
+CDocData* Circle(double cx, double cy, double r)
+{
+    auto* e = new CDocDataEllipse(cx - r, cy - r, cx + r, cy + r);
+    e->m_bSelected = 1;
+    return e;
+}
+
+// A letter "A" of 5 mm with its lower-left corner at (x, y): outline and counter.
+CDocData* LetterA(double x, double y)
+{
+    CDocData* outline = MakeLine({{x, y}, {x + 50, y}, {x + 25, y + 50}, {x, y}});
+    CDocData* counter = MakeLine({{x + 20, y + 10}, {x + 30, y + 10}, {x + 25, y + 25}, {x + 20, y + 10}});
+    outline->m_pNext = counter;
+    counter->m_pPrev = outline;
+    auto* text = new CDocDataChar(outline, true, nullptr);
+    text->m_bSelected = 1;
+    return text;
+}
+
+CGeoPoint CentreOf(const CDocData* o)
+{
+    return o->m_rcBound.Center();
+}
+
+bool BoxInside(const CGeoBox& inner, const CGeoBox& outer)
+{
+    return inner.m_xmin > outer.m_xmin && inner.m_xmax < outer.m_xmax && inner.m_ymin > outer.m_ymin &&
+           inner.m_ymax < outer.m_ymax;
+}
+
+TEST_F(Nesting, HolesAndTextsTravelWithTheirPlateAndOnlyThePlatesCollide)
+{
+    // Two 40 x 40 mm plates, each with a 10 mm hole at its centre and a
+    // 5 mm "A", listed mixed; sheet 100 x 60 mm, step 1 mm.
+    CDocData* plateA = Box(1000, 1000, 1400, 1400);
+    CDocData* holeA = Circle(1200, 1200, 50);
+    CDocData* textA = LetterA(1300, 1300);
+    CDocData* plateB = Box(3000, 1000, 3400, 1400);
+    CDocData* holeB = Circle(3200, 1200, 50);
+    CDocData* textB = LetterA(3050, 1050);
+    m_doc.m_pFirst = LinkObjects({holeA, plateA, textB, textA, plateB, holeB});
+    m_engine.m_settings.m_sizex = 1000;
+    m_engine.m_settings.m_sizey = 600;
+
+    ASSERT_TRUE(m_engine.BuildParts(&m_ctx));
+    ASSERT_EQ(m_engine.m_nCount, 2);
+    // Only the plates' outlines: the hole and the letters are inside.
+    EXPECT_EQ(m_engine.m_pParts[0].m_pOutline.size(), 1u);
+    EXPECT_DOUBLE_EQ(m_engine.m_dTotalArea, 320000.0);
+    ASSERT_TRUE(m_engine.RunGeneration());
+    // Plate A at the corner; plate B collides in the whole first column
+    // and in every column up to 400 (touching counts), so it lands at 410.
+    ExpectBox(m_engine.m_pBest[0].m_rcBound, 0, 400, 0, 400);
+    ExpectBox(m_engine.m_pBest[1].m_rcBound, 410, 810, 0, 400);
+    EXPECT_NEAR(m_engine.m_dBestRatio, 320000.0 * 100.0 / (810.0 * 400.0), 1e-9);
+
+    CDocData* result = m_engine.ApplyResult(&m_ctx);
+    ASSERT_EQ(CountObjects(result), 6);
+    std::vector<CDocData*> objects;
+    for (CDocData* o = result; o != nullptr; o = o->m_pNext)
+        objects.push_back(o);
+    // Part A in document order (hole, plate, text), then part B (text,
+    // plate, hole).
+    const std::uint32_t kinds[6] = {MT_ELLIPSE, MT_RECT, MT_CHAR, MT_CHAR, MT_RECT, MT_ELLIPSE};
+    for (int k = 0; k < 6; ++k)
+        EXPECT_EQ(objects[static_cast<std::size_t>(k)]->m_nType, kinds[k]) << k;
+    ExpectBox(objects[1]->m_rcBound, 500000, 500400, 500000, 500400);
+    ExpectBox(objects[4]->m_rcBound, 500410, 500810, 500000, 500400);
+    const CDocData* holes[2] = {objects[0], objects[5]};
+    const CDocData* plates[2] = {objects[1], objects[4]};
+    const CDocData* texts[2] = {objects[2], objects[3]};
+    for (int k = 0; k < 2; ++k) {
+        EXPECT_NEAR(CentreOf(holes[k]).m_x, CentreOf(plates[k]).m_x, 0.01) << k;
+        EXPECT_NEAR(CentreOf(holes[k]).m_y, CentreOf(plates[k]).m_y, 0.01) << k;
+        EXPECT_NEAR(holes[k]->m_rcBound.Width(), 100.0, 0.01) << k;
+        EXPECT_TRUE(BoxInside(texts[k]->m_rcBound, plates[k]->m_rcBound)) << k;
+    }
+    // Each letter where it was on its plate: A's at (300, 300), B's at (50, 50).
+    EXPECT_NEAR(texts[0]->m_rcBound.m_xmin, 500300, 0.01);
+    EXPECT_NEAR(texts[0]->m_rcBound.m_ymin, 500300, 0.01);
+    EXPECT_NEAR(texts[1]->m_rcBound.m_xmin, 500460, 0.01);
+    EXPECT_NEAR(texts[1]->m_rcBound.m_ymin, 500050, 0.01);
+    DeleteObjectList(result);
+}
+
+TEST_F(Nesting, AnOffCentreHoleTurnsWithItsPlateToEveryRotationPosition)
+{
+    // The hole's centre 10 mm right and 30 mm up from the plate's lower
+    // left: (-100, +100) from the plate's centre.
+    m_doc.m_pFirst = LinkObjects({Box(2000, 2000, 2400, 2400), Circle(2100, 2300, 50)});
+    m_engine.m_settings.m_rot_allow = 1;
+    ASSERT_TRUE(m_engine.BuildParts(&m_ctx));
+    ASSERT_EQ(m_engine.m_nCount, 1);
+    // Quarter turns counter-clockwise: (-100, 100), (-100, -100), (100, -100),
+    // (100, 100) from the placed plate's centre (500200, 500200).
+    const XY offset[4] = {{-100, 100}, {-100, -100}, {100, -100}, {100, 100}};
+    for (std::uint32_t r = 0; r < 4; ++r) {
+        m_engine.m_pBest.reset();
+        m_engine.m_pCurrent[0].m_nRotation = r;
+        ASSERT_TRUE(m_engine.RunGeneration());
+        CDocData* result = m_engine.ApplyResult(&m_ctx);
+        ASSERT_EQ(CountObjects(result), 2);
+        const CDocData* hole = result->m_pNext;
+        EXPECT_EQ(hole->m_nType, static_cast<std::uint32_t>(MT_ELLIPSE));
+        EXPECT_NEAR(CentreOf(result).m_x, 500200, 0.01) << r;
+        EXPECT_NEAR(CentreOf(hole).m_x, 500200 + offset[r].first, 0.01) << r;
+        EXPECT_NEAR(CentreOf(hole).m_y, 500200 + offset[r].second, 0.01) << r;
+        DeleteObjectList(result);
+    }
+}
+
+TEST_F(Nesting, IslandsGroupsAndOverlappingPlatesMakeTheRightParts)
+{
+    // A plate with a square hole that holds an island, and apart from it a
+    // loose square; a group of three squares with a circle inside its
+    // first; two plates that overlap, each with a hole of its own.
+    CDocData* plate = Box(0, 0, 400, 400);
+    CDocData* hole = Box(100, 100, 300, 300);
+    CDocData* island = Box(150, 150, 250, 250);
+    CDocData* loose = Box(600, 0, 700, 100);
+    CDocData* s1 = Box(1000, 0, 1100, 100);
+    CDocData* s2 = Box(1200, 0, 1300, 100);
+    CDocData* s3 = Box(1000, 200, 1100, 300);
+    s1->m_pNext = s2;
+    s2->m_pPrev = s1;
+    s2->m_pNext = s3;
+    s3->m_pPrev = s2;
+    auto* group = new CDocDataGroup(s1, &m_ctx);
+    group->m_bSelected = 1;
+    CDocData* dot = Circle(1050, 50, 20);
+    CDocData* left = Box(2000, 0, 2400, 400);
+    CDocData* leftHole = Box(2050, 50, 2150, 150);
+    CDocData* right = Box(2300, 300, 2700, 700);
+    CDocData* rightHole = Box(2550, 550, 2650, 650);
+    m_doc.m_pFirst = LinkObjects({island, plate, loose, hole, group, dot, left, right, leftHole, rightHole});
+    std::uint32_t colour = 0;
+    for (CDocData* o = m_doc.m_pFirst; o != nullptr; o = o->m_pNext)
+        o->m_nColor = ++colour;
+
+    ASSERT_TRUE(m_engine.BuildParts(&m_ctx));
+    // Plate with hole and island; the loose square; the group with the
+    // circle; each overlapping plate with its hole.
+    ASSERT_EQ(m_engine.m_nCount, 5);
+    std::vector<std::size_t> members;
+    for (std::int32_t k = 0; k < m_engine.m_nCount; ++k)
+        members.push_back(m_engine.m_pParts[k].m_pObjects.size());
+    std::sort(members.begin(), members.end());
+    EXPECT_EQ(members, (std::vector<std::size_t>{1, 2, 2, 2, 3}));
+    ASSERT_TRUE(m_engine.RunGeneration());
+    CDocData* result = m_engine.ApplyResult(&m_ctx);
+    ASSERT_EQ(CountObjects(result), 10);
+    // The copies by colour (the objects' list order, from 1).
+    std::map<std::uint32_t, CDocData*> byColour;
+    for (CDocData* o = result; o != nullptr; o = o->m_pNext)
+        byColour[o->m_nColor] = o;
+    ASSERT_EQ(byColour.size(), 10u);
+    auto offset = [&](std::uint32_t inner, std::uint32_t outer) {
+        const CGeoBox a = byColour[inner]->m_rcBound, b = byColour[outer]->m_rcBound;
+        return XY{a.m_xmin - b.m_xmin, a.m_ymin - b.m_ymin};
+    };
+    auto expectOffset = [&](std::uint32_t inner, std::uint32_t outer, double dx, double dy) {
+        const XY d = offset(inner, outer);
+        EXPECT_NEAR(d.first, dx, 1e-6) << inner << " in " << outer;
+        EXPECT_NEAR(d.second, dy, 1e-6) << inner << " in " << outer;
+    };
+    expectOffset(4, 2, 100, 100); // hole in plate
+    expectOffset(1, 2, 150, 150); // island in plate
+    expectOffset(6, 5, 30, 30);   // circle in the group's first square
+    expectOffset(9, 7, 50, 50);   // each overlapping plate's own hole
+    expectOffset(10, 8, 250, 250);
+    const CDocData* c = *byColour[5]->ChildList();
+    EXPECT_NEAR(c->m_pNext->m_rcBound.m_xmin - c->m_rcBound.m_xmin, 200, 1e-6);
+    EXPECT_NEAR(c->m_pNext->m_pNext->m_rcBound.m_ymin - c->m_rcBound.m_ymin, 200, 1e-6);
+    DeleteObjectList(result);
+}
+
+// Random rectangles of 40 to 400 units, in a row apart from each other (one
+// drawn over a larger one would be a hole of it, not a part).
 void RandomBoxes(CDocListNode& doc, int count, std::uint32_t seed)
 {
     std::mt19937 rng(seed);
     std::uniform_real_distribution<double> size(40, 400);
     std::vector<CDocData*> list;
-    for (int i = 0; i < count; ++i)
-        list.push_back(Box(0, 0, std::round(size(rng)), std::round(size(rng))));
+    for (int i = 0; i < count; ++i) {
+        const double x = 500.0 * i;
+        list.push_back(Box(x, 0, x + std::round(size(rng)), std::round(size(rng))));
+    }
     doc.m_pFirst = LinkObjectRange(list);
 }
 
@@ -455,7 +639,8 @@ void PlainPlace(const NestSettings& s, NestGene* genes, int n)
 }
 
 // Star-shaped outlines, some deeply concave, some closed and some open, and
-// a few bars of two nodes; corners on a 5-unit lattice so that edges touch.
+// a few bars of two nodes, in a row; corners on a 5-unit lattice so that
+// edges touch.
 CDocData* RandomOutlines(std::mt19937& rng, int count)
 {
     std::uniform_real_distribution<double> unit(0.0, 1.0);
@@ -475,6 +660,9 @@ CDocData* RandomOutlines(std::mt19937& rng, int count)
             if (unit(rng) < 0.8)
                 pts.push_back(pts.front());
         }
+        // Apart, so that none lies inside another and is carried with it.
+        for (XY& p : pts)
+            p.first += 400.0 * i;
         list.push_back(MakeLine(pts));
     }
     return LinkObjectRange(list);

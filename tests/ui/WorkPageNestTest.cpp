@@ -1,6 +1,7 @@
 // The nesting page: nest.par shown and written back, progress posted from
 // another thread, a run that ends by itself replacing the nested polylines by
-// their placed copies in one undo step without touching the clipboard, Stop
+// their placed copies in one undo step without touching the clipboard, a hole
+// carried with its plate and the parts without place counted, Stop
 // applying the best layout and closing the run's handle, and runs whose
 // document changed, was switched away from, or closed.
 #include "AppTestSupport.h"
@@ -219,6 +220,45 @@ TEST_F(WorkPageNestTest, ARunThatEndsByItselfReplacesThePartsByPlacedCopiesInOne
     ASSERT_EQ(undone.size(), 4u);
     EXPECT_DOUBLE_EQ(undone[1]->m_rcBound.m_xmin, 505000);
     EXPECT_FALSE(CDocState::Undo(&doc.ctx));
+}
+
+TEST_F(WorkPageNestTest, APlateTakesItsHoleAlongAndPartsWithoutPlaceAreCountedToTheOperator)
+{
+    plat::ScopedRecordingPrompt prompt;
+    Document doc;
+    // A 40 mm plate with a 10 mm square hole 5 mm in from its corner, and a
+    // 70 mm plate that a 60 x 60 mm sheet cannot hold.
+    CDocData* plate = Poly(510000, 510000, 400, 400);
+    CDocData* hole = Poly(510050, 510050, 100, 100);
+    CDocData* wide = Poly(520000, 510000, 700, 400);
+    doc.ctx.m_pCurrent->m_pFirst = plate;
+    plate->m_pNext = hole;
+    hole->m_pPrev = plate;
+    hole->m_pNext = wide;
+    wide->m_pPrev = hole;
+    CWorkPageNest& page = MakePage(&doc.ctx, &doc.view);
+    page.Edit(CWorkPageNest::IDC_WIDTH)->setText(QStringLiteral("60"));
+    page.Edit(CWorkPageNest::IDC_HEIGHT)->setText(QStringLiteral("60"));
+    page.Edit(CWorkPageNest::IDC_TARGET)->setText(QStringLiteral("0"));
+    page.OnStartStop();
+    ASSERT_TRUE(plat::WaitFor([&] { return !page.IsRunning(); }));
+
+    // The wide plate goes first (largest), finds no place and lies right of
+    // the sheet; the plate and its hole, in their order, at the corner.
+    const std::vector<CDocData*> after = Objects(doc.ctx);
+    ASSERT_EQ(after.size(), 3u);
+    EXPECT_DOUBLE_EQ(after[0]->m_rcBound.m_xmin, 500610);
+    EXPECT_DOUBLE_EQ(after[1]->m_rcBound.m_xmin, 500000);
+    EXPECT_DOUBLE_EQ(after[1]->m_rcBound.m_ymin, 500000);
+    EXPECT_DOUBLE_EQ(after[2]->m_rcBound.m_xmin, 500050);
+    EXPECT_DOUBLE_EQ(after[2]->m_rcBound.m_ymax, 500150);
+    ASSERT_EQ(prompt.m_prompt.m_shown.size(), 1u);
+    EXPECT_EQ(prompt.m_prompt.m_shown[0].text, u"Parts that found no place on the sheet: 1");
+    // One undo step brings all three back.
+    ASSERT_TRUE(CDocState::Undo(&doc.ctx));
+    const std::vector<CDocData*> undone = Objects(doc.ctx);
+    ASSERT_EQ(undone.size(), 3u);
+    EXPECT_DOUBLE_EQ(undone[1]->m_rcBound.m_xmin, 510050);
 }
 
 TEST_F(WorkPageNestTest, StopAppliesTheBestLayoutDropsTheOldRunsLateDoneAndStartsAgain)
