@@ -281,7 +281,20 @@ static int CodeOf(std::string_view line)
     return code;
 }
 
+// Comments (code 999) may stand anywhere, even where an entity or a section
+// must begin: they are passed over here, so that no reader ever sees one.
 bool CFileTransDxf::ReadGroup(DXFFILE& f, int& code, std::string_view& value)
+{
+    for (;;) {
+        f.m_nGroupAt = f.m_nPos;
+        if (!ReadAnyGroup(f, code, value))
+            return false;
+        if (code != kCommentCode)
+            return true;
+    }
+}
+
+bool CFileTransDxf::ReadAnyGroup(DXFFILE& f, int& code, std::string_view& value)
 {
     const char* buf = f.m_buffer.data();
     const std::size_t end = f.m_buffer.size();
@@ -535,8 +548,11 @@ void CFileTransDxf::AddToBlock(Chain chain, DOCCONTEXT* ctx)
 
 bool CFileTransDxf::NextEntityGroup(DXFFILE& f, int& code, std::string_view& value)
 {
-    SavePos(f);
-    if (!ReadGroup(f, code, value)) {
+    // Saved after the comments before the group, so that a piece read side
+    // by side ends exactly where the next one's first entity begins.
+    const bool read = ReadGroup(f, code, value);
+    f.m_nSaved = f.m_nGroupAt;
+    if (!read) {
         m_lastValue = {};
         m_bAtEnd = true;
         return false;

@@ -50,6 +50,7 @@ struct DXFFILE {
     std::uint32_t m_nTableType = 0; // DXF_TABLE_...
     std::size_t m_nPos = 0;         // read position
     std::size_t m_nSaved = 0;       // saved position
+    std::size_t m_nGroupAt = 0;     // where the last group read begins
     std::uint32_t m_bInBlock = 1;   // 1 while the entities of a block are read
     std::string_view m_buffer;      // the file's bytes, held by the caller
 };
@@ -366,8 +367,11 @@ private:
     static void SavePos(DXFFILE& f) { f.m_nSaved = f.m_nPos; }
     static void RestorePos(DXFFILE& f) { f.m_nPos = f.m_nSaved; }
     std::string_view ReadLine(DXFFILE& f, bool isCode);
-    // False at the end of the bytes (code 0, empty value).
+    // False at the end of the bytes (code 0, empty value). ReadGroup passes
+    // comments over; ReadAnyGroup returns them too.
+    static constexpr int kCommentCode = 999;
     bool ReadGroup(DXFFILE& f, int& code, std::string_view& value);
+    bool ReadAnyGroup(DXFFILE& f, int& code, std::string_view& value);
     // With `bounded` the search ends at the end of the section or table.
     bool FindGroup(DXFFILE& f, int code, std::string_view text, bool bounded);
     bool FindSection(DXFFILE& f);

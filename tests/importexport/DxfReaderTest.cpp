@@ -157,6 +157,29 @@ TEST_F(DxfReader, TheUnitComesFromInsUnitsOrReplacesIt)
     }
 }
 
+// A comment may stand anywhere: first in a section, before a variable's
+// value, first in a table entry or a block, inside an entity. Each is passed
+// over; none ends what it stands in.
+TEST_F(DxfReader, CommentsArePassedOverWhereverTheyStand)
+{
+    const std::string c = Lines({"999", "made by hand"});
+    const std::string file =
+        c + Lines({"0", "SECTION"}) + c + Lines({"2", "HEADER"}) + c + Lines({"9", "$INSUNITS"}) + c +
+        Lines({"70", "1", "0", "ENDSEC", "0", "SECTION", "2", "TABLES", "0", "TABLE", "2", "LAYER"}) + c +
+        Lines({"0", "LAYER"}) + c + Lines({"2", "CUT", "62", "5", "0", "ENDTAB", "0", "ENDSEC"}) +
+        Lines({"0", "SECTION", "2", "BLOCKS", "0", "BLOCK", "2", "B", "10", "0", "20", "0"}) + c +
+        Line(0, 0, 1, 1) + c + Lines({"0", "ENDBLK", "0", "ENDSEC"}) + Lines({"0", "SECTION", "2", "ENTITIES"}) + c +
+        Lines({"0", "LINE", "8", "CUT", "10", "0", "20", "0"}) + c + Lines({"11", "1", "21", "0"}) +
+        Insert("B", "2", "2") + c + Lines({"0", "ENDSEC", "0", "EOF"});
+    ASSERT_TRUE(Read(file));
+    ASSERT_EQ(Objects(m_list).size(), 2u);
+    // Inches, the layer's blue, and the block's line placed at (2, 2).
+    EXPECT_EQ(NodePositions(At(0)), (std::vector<XY>{{0, 0}, {25400, 0}}));
+    EXPECT_EQ(At(0)->m_nLayer, static_cast<std::int32_t>(Nearest(MakeRGB(0, 0, 255))));
+    EXPECT_EQ(NodePositions(At(1)), (std::vector<XY>{{50800, 50800}, {76200, 76200}}));
+    EXPECT_TRUE(m_prompt.m_shown.empty());
+}
+
 TEST_F(DxfReader, BulgesMakeHalfCirclesAndAMirroredPolylineTurnsTheOtherWay)
 {
     // From (10, 0) with bulge 1 to (10, 10): a counter-clockwise half circle
@@ -977,7 +1000,7 @@ class DxfPieces : public ImportFixture {
 protected:
     // What a read gives, and says, with the section read whole and in
     // pieces of about `piece` bytes.
-    void ExpectSameEachWay(const std::string& bytes, std::size_t piece)
+    std::vector<double> ExpectSameEachWay(const std::string& bytes, std::size_t piece)
     {
         auto read = [&](std::size_t from, std::size_t pieceBytes) {
             const SideBySideSizes sizes(from, pieceBytes);
@@ -996,6 +1019,7 @@ protected:
         const auto pieces = read(0, piece);
         EXPECT_EQ(pieces.first, whole.first);
         EXPECT_EQ(pieces.second, whole.second);
+        return whole.first;
     }
 };
 
@@ -1037,7 +1061,16 @@ TEST_F(DxfPieces, ASectionReadInPiecesGivesWhatOneWalkGives)
             body += Lines({"0", "LINE", "999", std::string(1500, 'x'), "10", "0", "20", "0", "11", "1", "21", "1"});
     }
     const std::string file = Entities(body);
-    ExpectSameEachWay(file, 64);
+    const std::vector<double> plain = ExpectSameEachWay(file, 64);
+    // A comment first in the section and before every line: the same
+    // objects either way.
+    std::string commented = Lines({"999", "first"});
+    for (std::size_t at = 0; at < body.size();) {
+        const std::size_t next = body.find("0\r\nLINE", at + 1);
+        commented += body.substr(at, next - at) + Lines({"999", "c"});
+        at = next == std::string::npos ? body.size() : next;
+    }
+    EXPECT_EQ(ExpectSameEachWay(Entities(commented), 64), plain);
     ExpectSameEachWay(file, 333);
     // Cut inside an entity, without its end.
     ExpectSameEachWay(file.substr(0, file.size() * 2 / 3), 64);
