@@ -266,8 +266,9 @@ public:
     CFileTransDxf& operator=(const CFileTransDxf&) = delete;
 
     // Drawing unit as chosen before reading: 0 takes it from the file's
-    // $INSUNITS (millimetres without one), 1 inches, anything else
-    // millimetres; the last two replace the file's own.
+    // $INSUNITS, or from $MEASUREMENT where that gives none (millimetres
+    // without either), 1 inches, anything else millimetres; the last two
+    // replace the file's own.
     void SetUnitChoice(std::uint8_t choice);
 
     // Reads a file and appends its objects to `list` (an empty list takes

@@ -26,18 +26,46 @@ constexpr double kInsUnitFactors[] = {
 
 } // namespace
 
-// The unit variable is looked for in the HEADER section only.
+// The unit variables are looked for in the HEADER section only. $INSUNITS
+// names the unit; without it, or unitless (0), $MEASUREMENT says whether the
+// drawing was made in inches (0) or millimetres (1); without either the
+// unit is the millimetre.
 void CFileTransDxf::ReadHeader(DXFFILE& f)
 {
-    if (!FindGroup(f, 9, "$INSUNITS", true))
-        return;
+    const std::size_t start = f.m_nPos;
+    int insUnits = 0;
+    int measurement = 1;
     int c = 0;
     std::string_view v;
-    ReadGroup(f, c, v);
-    const int unit = IntOf(v);
-    if (m_bUnitFixed || unit < 0 || unit >= static_cast<int>(std::size(kInsUnitFactors)))
+    for (;;) {
+        if (!ReadGroup(f, c, v)) {
+            // A header without its end: the next section is looked for
+            // from its start, as before it was read.
+            f.m_nPos = start;
+            break;
+        }
+        if (c == 0 && v == "SECTION") {
+            // The header's end is missing: the next section starts here.
+            f.m_nPos = f.m_nGroupAt;
+            break;
+        }
+        if (c == 0 && v == "ENDSEC")
+            break;
+        if (c == 9 && (v == "$INSUNITS" || v == "$MEASUREMENT")) {
+            int& variable = v == "$INSUNITS" ? insUnits : measurement;
+            if (ReadGroup(f, c, v) && c != 0)
+                variable = IntOf(v);
+            else
+                f.m_nPos = f.m_nGroupAt;
+        }
+    }
+    if (m_bUnitFixed)
         return;
-    const double factor = kInsUnitFactors[unit];
+    if (insUnits == 0 && measurement == 0)
+        insUnits = 1;
+    if (insUnits < 0 || insUnits >= static_cast<int>(std::size(kInsUnitFactors)))
+        return;
+    const double factor = kInsUnitFactors[insUnits];
     if (factor > 0.0)
         m_dUnit *= factor;
 }

@@ -133,8 +133,9 @@ TEST_F(DxfReader, OverlongLinesWarnOncePerFileAndKeepCodesAndValuesPaired)
     EXPECT_EQ(NodePositions(At(1)), (std::vector<XY>{{3000, 3000}, {4000, 3000}}));
 }
 
-TEST_F(DxfReader, TheUnitComesFromInsUnitsOrReplacesIt)
+TEST_F(DxfReader, TheUnitComesFromInsUnitsOrMeasurementOrReplacesIt)
 {
+    const auto Measurement = [](int value) { return Lines({"9", "$MEASUREMENT", "70", FormatInt(value)}); };
     const std::string line = Line(0, 0, 10, 0);
     struct Case {
         std::string header;
@@ -149,6 +150,15 @@ TEST_F(DxfReader, TheUnitComesFromInsUnitsOrReplacesIt)
         {InsUnits(4), 1, 254000},      // inch chosen: replaces the file's unit
         {InsUnits(1), 1, 254000},      // ... never multiplies with it
         {InsUnits(1), 2, 10000},       // millimetres chosen
+        // Without a unit of $INSUNITS, $MEASUREMENT 0 is inches and 1
+        // millimetres, wherever it stands; a named unit comes first.
+        {Measurement(0), 0, 254000},
+        {Measurement(0) + InsUnits(0), 0, 254000},
+        {InsUnits(0) + Measurement(0), 0, 254000},
+        {Measurement(1), 0, 10000},
+        {Measurement(0) + InsUnits(4), 0, 10000},
+        {InsUnits(5) + Measurement(0), 0, 100000},
+        {Measurement(0), 2, 10000},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.header + " choice " + FormatInt(c.choice));
@@ -892,10 +902,12 @@ TEST_F(DxfReader, FilesOfOtherProgramsReadWithTheirCoordinates)
     EXPECT_FALSE(read("Minimal_DXF_AC1009.dxf"));
     EXPECT_FALSE(read("blocks2.dxf"));
 
-    for (const char* name : {"t.r12.dxf", "t.r2000.dxf"}) {
-        ASSERT_TRUE(read(name)) << name;
-        EXPECT_EQ(NodePositions(m_list), (std::vector<XY>{{0, 0}, {10000, 10000}})) << name;
-    }
+    // The same line in both; the second says $INSUNITS 0 (unitless) and
+    // $MEASUREMENT 0: inches.
+    ASSERT_TRUE(read("t.r12.dxf"));
+    EXPECT_EQ(NodePositions(m_list), (std::vector<XY>{{0, 0}, {10000, 10000}}));
+    ASSERT_TRUE(read("t.r2000.dxf"));
+    EXPECT_EQ(NodePositions(m_list), (std::vector<XY>{{0, 0}, {254000, 254000}}));
     // A circle of radius 1.5 about the origin; the bytes after EOF are not
     // read.
     ASSERT_TRUE(read("R12_with_trash_beyond_EOF.dxf"));
