@@ -1,9 +1,9 @@
-// HPGL plotter files (".plt"), both ways. The export writes the whole
-// document as pen-up / pen-down paths in plotter units of 1/40 mm, marked
-// with the maker word on its first line; the import replays a plotter's pen
-// over the file and turns every pen-down run into a polyline (a pen put
-// down without moving into a point) in plotter units, which the import
-// dispatcher scales and mirrors.
+// HPGL plotter files (".plt"; ".hpgl" and ".hpg" are read too), both ways.
+// The export writes the whole document as pen-up / pen-down paths in
+// plotter units of 1/40 mm, marked with the maker word on its first line;
+// the import replays a plotter's pen over the file and turns every pen-down
+// run into a polyline (a pen put down without moving into a point) in
+// plotter units, which the import dispatcher scales and mirrors.
 //
 // What the reader understands, in either case and with HP-GL/2's number
 // forms: PU, PD, PA, PR; SP (SP0 ends the file); LT (ends the path); IN and
