@@ -27,8 +27,9 @@ inline constexpr std::string_view kPltMakerWord = "Halvoren";
 
 class CFileTransPlt : public CFileTrans {
 public:
-    // Writes the objects of the current snapshot, array copies as real
-    // paths, to `path`, asking before an existing file is replaced. The
+    // Writes the objects of the current snapshot, every array copy of every
+    // kind (Bezier paths and texts too) as real paths at its place, to
+    // `path`, asking before an existing file is replaced. The
     // document and its undo history stay as they are. The file is replaced
     // in one step (plat::WriteWholeFile), so a failed export leaves an old
     // file whole. False for an empty document, a cancel, or a write failure
