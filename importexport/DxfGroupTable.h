@@ -93,6 +93,16 @@ constexpr std::array<DxfGroup<R>, 1> DxfField(int code)
     return {{{code, [](R& r, std::string_view v) { r.*Member = Parse(v); }}}};
 }
 
+// The code stored into a member, noting in `Read` that the group was there.
+template <class R, auto Member, auto Parse, auto Read>
+constexpr std::array<DxfGroup<R>, 1> DxfMarked(int code)
+{
+    return {{{code, [](R& r, std::string_view v) {
+                  r.*Member = Parse(v);
+                  r.*Read = true;
+              }}}};
+}
+
 // The three codes of a point: x at `code`, y at code + 10, z at code + 20.
 template <class R, auto Member, auto Parse>
 constexpr std::array<DxfGroup<R>, 3> DxfPoint(int code)

@@ -568,3 +568,8 @@ private:
     static constexpr std::size_t kEntitiesPerStep = 4096;
     std::size_t m_nSinceStep = 0;
 };
+
+namespace dxfvalue {
+// A name (block, style, font), held to the reader's longest.
+inline std::string_view Name(std::string_view v) { return CFileTransDxf::CutBytes(v, CFileTransDxf::kMaxName); }
+} // namespace dxfvalue

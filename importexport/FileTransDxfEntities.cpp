@@ -309,7 +309,7 @@ constexpr DxfGroupTable kInsertGroups(
     DxfPoint<DXFINSERT, &DXFINSERT::m_at, Coord>(10), DxfField<DXFINSERT, &DXFINSERT::m_sx, Num>(41),
     DxfField<DXFINSERT, &DXFINSERT::m_sy, Num>(42), DxfField<DXFINSERT, &DXFINSERT::m_sz, Num>(43),
     DxfField<DXFINSERT, &DXFINSERT::m_rotation, Angle>(50),
-    DxfCustom<DXFINSERT>(2, [](DXFINSERT& r, std::string_view v) { r.m_block = CFileTransDxf::CutBytes(v, CFileTransDxf::kMaxName); }),
+    DxfField<DXFINSERT, &DXFINSERT::m_block, dxfvalue::Name>(2),
     DxfField<DXFINSERT, &DXFINSERT::m_nColumns, dxfvalue::Int>(70),
     DxfField<DXFINSERT, &DXFINSERT::m_nRows, dxfvalue::Int>(71),
     DxfField<DXFINSERT, &DXFINSERT::m_dColumnSpacing, Coord>(44),
@@ -320,17 +320,14 @@ constexpr DxfGroupTable kInsertGroups(
 // 10 group finds the point it would fill already started.
 constexpr DxfGroupTable kSplineGroups(
     DxfField<DXFSPLINE, &DXFSPLINE::m_flags, dxfvalue::Int>(70),
-    DxfCustom<DXFSPLINE>(71,
-                         [](DXFSPLINE& r, std::string_view v) {
-                             r.m_degree = dxfvalue::Int(v);
-                             r.m_bDegreeRead = true;
-                         }),
+    DxfMarked<DXFSPLINE, &DXFSPLINE::m_degree, dxfvalue::Int, &DXFSPLINE::m_bDegreeRead>(71),
     DxfCustom<DXFSPLINE>(72,
                          [](DXFSPLINE& r, std::string_view v) {
                              r.m_knots.assign(CountOf(v), 0.0);
                              r.m_nKnots = 0;
                          }),
-    DxfCustom<DXFSPLINE>(73, &SplinePointCount<&DXFSPLINE::m_controls, &DXFSPLINE::m_nControls, &DXFSPLINE::m_bControlX>),
+    DxfCustom<DXFSPLINE>(73,
+                         &SplinePointCount<&DXFSPLINE::m_controls, &DXFSPLINE::m_nControls, &DXFSPLINE::m_bControlX>),
     DxfCustom<DXFSPLINE>(74, &SplinePointCount<&DXFSPLINE::m_fits, &DXFSPLINE::m_nFits, &DXFSPLINE::m_bFitX>),
     DxfCustom<DXFSPLINE>(40,
                          [](DXFSPLINE& r, std::string_view v) {

@@ -24,16 +24,16 @@ constexpr double kInsUnitFactors[] = {
     1e-07,     1e-06,  0.001,    100.0,     10000.0, 100000.0, 1e12, 1.49598e14, 9.4605284e18, 3.08568025e19,
 };
 
-std::string_view Name(std::string_view v) { return CFileTransDxf::CutBytes(v, CFileTransDxf::kMaxName); }
-
 // The codes of a STYLE entry; a later group of a code replaces an earlier one.
 constexpr DxfGroupTable kStyleGroups(
-    DxfField<DXFSTYLE, &DXFSTYLE::m_name, Name>(2), DxfField<DXFSTYLE, &DXFSTYLE::m_font_file, Name>(3),
-    DxfField<DXFSTYLE, &DXFSTYLE::m_bigfont_file, Name>(4),
+    DxfField<DXFSTYLE, &DXFSTYLE::m_name, dxfvalue::Name>(2),
+    DxfField<DXFSTYLE, &DXFSTYLE::m_font_file, dxfvalue::Name>(3),
+    DxfField<DXFSTYLE, &DXFSTYLE::m_bigfont_file, dxfvalue::Name>(4),
     DxfField<DXFSTYLE, &DXFSTYLE::m_fixed_height, dxfvalue::Num>(40),
     DxfField<DXFSTYLE, &DXFSTYLE::m_width_factor, dxfvalue::Num>(41),
     DxfField<DXFSTYLE, &DXFSTYLE::m_last_height, dxfvalue::Num>(42),
-    DxfField<DXFSTYLE, &DXFSTYLE::m_oblique, dxfvalue::Num>(50), DxfField<DXFSTYLE, &DXFSTYLE::m_flags, dxfvalue::Byte>(70),
+    DxfField<DXFSTYLE, &DXFSTYLE::m_oblique, dxfvalue::Num>(50),
+    DxfField<DXFSTYLE, &DXFSTYLE::m_flags, dxfvalue::Byte>(70),
     DxfField<DXFSTYLE, &DXFSTYLE::m_gen_flags, dxfvalue::Int>(71),
     // The face name of a TrueType style; the suffix always fits.
     DxfCustom<DXFSTYLE>(1000, [](DXFSTYLE& r, std::string_view v) {

@@ -157,11 +157,7 @@ std::string Decoded(std::string_view v) { return CFileTransDxf::DecodeText(v, kM
 constexpr DxfGroupTable kTextGroups(
     DxfPoint<DXFTEXT, &DXFTEXT::m_at, Num>(10), DxfField<DXFTEXT, &DXFTEXT::m_height, Num>(40),
     DxfField<DXFTEXT, &DXFTEXT::m_rotation, Num>(50),
-    DxfCustom<DXFTEXT>(41,
-                       [](DXFTEXT& r, std::string_view v) {
-                           r.m_width_factor = Num(v);
-                           r.m_bWidthRead = true;
-                       }),
+    DxfMarked<DXFTEXT, &DXFTEXT::m_width_factor, Num, &DXFTEXT::m_bWidthRead>(41),
     DxfCustom<DXFTEXT>(11,
                        [](DXFTEXT& r, std::string_view v) {
                            r.m_align.x = Num(v);
@@ -189,11 +185,7 @@ constexpr DxfGroupTable kMTextGroups(
     DxfField<DXFMTEXT, &DXFMTEXT::m_attach, dxfvalue::Int>(71),
     DxfField<DXFMTEXT, &DXFMTEXT::m_drawing, dxfvalue::Int>(72),
     DxfField<DXFMTEXT, &DXFMTEXT::m_style, dxfvalue::Raw>(7),
-    DxfCustom<DXFMTEXT>(50,
-                        [](DXFMTEXT& r, std::string_view v) {
-                            r.m_rotation = dxfvalue::Angle(v);
-                            r.m_bRotationRead = true;
-                        }),
+    DxfMarked<DXFMTEXT, &DXFMTEXT::m_rotation, dxfvalue::Angle, &DXFMTEXT::m_bRotationRead>(50),
     DxfField<DXFMTEXT, &DXFMTEXT::m_text, Decoded>(1),
     // Long texts come in pieces; each one is appended.
     DxfCustom<DXFMTEXT>(3,
@@ -203,11 +195,7 @@ constexpr DxfGroupTable kMTextGroups(
                             r.m_more = CFileTransDxf::CutBytes(more, CFileTransDxf::kMaxLine);
                         }),
     DxfField<DXFMTEXT, &DXFMTEXT::m_g42, Num>(42), DxfField<DXFMTEXT, &DXFMTEXT::m_g43, Num>(43),
-    DxfCustom<DXFMTEXT>(44,
-                        [](DXFMTEXT& r, std::string_view v) {
-                            r.m_line_spacing = Num(v);
-                            r.m_bSpacingRead = true;
-                        }),
+    DxfMarked<DXFMTEXT, &DXFMTEXT::m_line_spacing, Num, &DXFMTEXT::m_bSpacingRead>(44),
     DxfField<DXFMTEXT, &DXFMTEXT::m_bg_color, dxfvalue::Int>(63), DxfField<DXFMTEXT, &DXFMTEXT::m_g1040, Num>(1040));
 
 } // namespace

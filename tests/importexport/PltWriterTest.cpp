@@ -145,7 +145,8 @@ TEST_F(PltWriter, EveryArrayCopyOfEveryKindIsWrittenAtItsPlace)
         {"text", new CDocDataChar(LinkObjects({straightBezier(500000), straightBezier(500010)}), true, nullptr),
          "LT;\r\nSP1;\r\nPU0,0;\r\nPD6,0;\r\nPD12,0;\r\nLT;\r\nSP1;\r\nPU0,-40;\r\nPD6,-40;\r\nPD12,-40;\r\n"
          "LT;\r\nSP1;\r\nPU400,0;\r\nPD406,0;\r\nPD412,0;\r\nLT;\r\nSP1;\r\nPU400,-40;\r\nPD406,-40;\r\nPD412,-40;\r\n"
-         "LT;\r\nSP1;\r\nPU800,0;\r\nPD806,0;\r\nPD812,0;\r\nLT;\r\nSP1;\r\nPU800,-40;\r\nPD806,-40;\r\nPD812,-40;\r\n"},
+         "LT;\r\nSP1;\r\nPU800,0;\r\nPD806,0;\r\nPD812,0;\r\n"
+         "LT;\r\nSP1;\r\nPU800,-40;\r\nPD806,-40;\r\nPD812,-40;\r\n"},
         {"group", new CDocDataGroup(LinkObjects({MakePoint(500000, 500000)}), nullptr),
          "LT;\r\nSP1;\r\nPU0,0;\r\nPD0,0;\r\nLT;\r\nSP1;\r\nPU400,0;\r\nPD400,0;\r\n"
          "LT;\r\nSP1;\r\nPU800,0;\r\nPD800,0;\r\n"},
