@@ -32,16 +32,17 @@ std::atomic<COrvelApp*> g_app{nullptr};
 
 // The open dialog's filter as designed: description | patterns pairs.
 constexpr const char* kOpenFilter =
-    "All Files(*.*)|*.ai;*.plt;*.dxf;*.dst;*.dsb;*.bmp;*.jpg;*.png;*.gif;*.wcvr|AI-Adobe Illustrator|*.ai|"
-    "PLT-HPGL Plotter File|*.plt|DXF-AutoCAD|*.dxf|DST-Brede Files|*.dst|DSB-Brede Files|*.dsb|"
+    "All Files(*.*)|*.ai;*.plt;*.hpgl;*.hpg;*.dxf;*.dst;*.dsb;*.bmp;*.jpg;*.png;*.gif;*.wcvr|AI-Adobe Illustrator|*.ai|"
+    "PLT-HPGL Plotter File|*.plt;*.hpgl;*.hpg|DXF-AutoCAD|*.dxf|DST-Brede Files|*.dst|DSB-Brede Files|*.dsb|"
     "BMP-Windows Bitmap|*.bmp|JPG-JPEG Bitmaps|*.jpg|PNG-Portable Network Graphics|*.png|"
     "GIF-CompuServe Bitmap|*.gif|WCVR-WCVR File|*.wcvr|";
 
 // Extensions opened as documents; any other is ignored.
-const QStringList kOpenExtensions = {QStringLiteral("dxf"), QStringLiteral("ai"),  QStringLiteral("plt"),
-                                     QStringLiteral("dst"), QStringLiteral("dsb"), QStringLiteral("wcvr"),
-                                     QStringLiteral("out"), QStringLiteral("bmp"), QStringLiteral("jpg"),
-                                     QStringLiteral("png"), QStringLiteral("gif")};
+const QStringList kOpenExtensions = {QStringLiteral("dxf"), QStringLiteral("ai"),   QStringLiteral("plt"),
+                                     QStringLiteral("hpgl"), QStringLiteral("hpg"), QStringLiteral("dst"),
+                                     QStringLiteral("dsb"), QStringLiteral("wcvr"), QStringLiteral("out"),
+                                     QStringLiteral("bmp"), QStringLiteral("jpg"),  QStringLiteral("png"),
+                                     QStringLiteral("gif")};
 
 void Report(const QString& text)
 {

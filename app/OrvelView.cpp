@@ -83,9 +83,9 @@ COrvelView::ImportChooser g_importChooser;
 
 // The import dialog's entries: description and patterns.
 constexpr std::array<std::pair<const char*, const char*>, 10> kImportFilter = {{
-    {"All Files(*.*)", "*.ai *.plt *.dxf *.dst *.dsb *.bmp *.jpg *.png *.gif"},
+    {"All Files(*.*)", "*.ai *.plt *.hpgl *.hpg *.dxf *.dst *.dsb *.bmp *.jpg *.png *.gif"},
     {"AI-Adobe Illustrator", "*.ai"},
-    {"PLT-HPGL Plotter File", "*.plt"},
+    {"PLT-HPGL Plotter File", "*.plt *.hpgl *.hpg"},
     {"DXF-AutoCAD", "*.dxf"},
     {"DST-Brede Files", "*.dst"},
     {"DSB-Brede Files", "*.dsb"},
@@ -99,11 +99,12 @@ bool AskImportFile(const QString& checkText, const std::string& folder, std::str
 {
     CMyFileDialog dialog(QApplication::activeWindow(), COrvelView::ImportDialogFilters(), QString::fromStdString(folder),
                          checkText, preview);
+    // The patterns of every entry but "All Files", each "*." and an
+    // extension.
     QStringList extensions;
-    for (const auto& entry : kImportFilter) {
-        if (std::string_view(entry.second).find(';') == std::string_view::npos &&
-            std::string_view(entry.second).find(' ') == std::string_view::npos)
-            extensions.append(QString::fromLatin1(entry.second + 2));
+    for (std::size_t i = 1; i < kImportFilter.size(); ++i) {
+        for (const QString& pattern : QString::fromLatin1(kImportFilter[i].second).split(QLatin1Char(' ')))
+            extensions.append(pattern.mid(2));
     }
     dialog.SetAcceptedExtensions(extensions);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())

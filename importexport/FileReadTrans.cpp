@@ -89,6 +89,8 @@ constexpr RoadRow kRoads[] = {
     {"dxf", &ReadDxfRoad},
     {"ai", &ReadAiRoad},
     {"plt", &ReadPltRoad},
+    {"hpgl", &ReadPltRoad}, // HPGL as drawing programs and plotter drivers name it
+    {"hpg", &ReadPltRoad},
 };
 
 constexpr std::u16string_view kErrorSection = u"phase15:error-hint";

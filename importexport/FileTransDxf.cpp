@@ -281,7 +281,20 @@ static int CodeOf(std::string_view line)
     return code;
 }
 
+// Comments (code 999) may stand anywhere, even where an entity or a section
+// must begin: they are passed over here, so that no reader ever sees one.
 bool CFileTransDxf::ReadGroup(DXFFILE& f, int& code, std::string_view& value)
+{
+    for (;;) {
+        f.m_nGroupAt = f.m_nPos;
+        if (!ReadAnyGroup(f, code, value))
+            return false;
+        if (code != kCommentCode)
+            return true;
+    }
+}
+
+bool CFileTransDxf::ReadAnyGroup(DXFFILE& f, int& code, std::string_view& value)
 {
     const char* buf = f.m_buffer.data();
     const std::size_t end = f.m_buffer.size();
@@ -379,6 +392,17 @@ bool CFileTransDxf::NextInSection(DXFFILE& f, std::string_view name)
     return false;
 }
 
+std::uint32_t CFileTransDxf::NameId(std::string_view name,
+                                    std::initializer_list<std::pair<std::string_view, std::uint32_t>> ids,
+                                    std::uint32_t other)
+{
+    for (const auto& [known, id] : ids) {
+        if (name == known)
+            return id;
+    }
+    return other;
+}
+
 std::uint32_t CFileTransDxf::NextSection(DXFFILE& f)
 {
     f.m_nSection = DXF_SECTION_NONE;
@@ -386,16 +410,12 @@ std::uint32_t CFileTransDxf::NextSection(DXFFILE& f)
         int c = 0;
         std::string_view v;
         ReadGroup(f, c, v);
-        if (v == "HEADER")
-            f.m_nSection = DXF_SECTION_HEADER;
-        else if (v == "TABLES")
-            f.m_nSection = DXF_SECTION_TABLES;
-        else if (v == "BLOCKS")
-            f.m_nSection = DXF_SECTION_BLOCKS;
-        else if (v == "ENTITIES")
-            f.m_nSection = DXF_SECTION_ENTITIES;
-        else
-            f.m_nSection = DXF_SECTION_OTHER;
+        f.m_nSection = NameId(v,
+                              {{"HEADER", DXF_SECTION_HEADER},
+                               {"TABLES", DXF_SECTION_TABLES},
+                               {"BLOCKS", DXF_SECTION_BLOCKS},
+                               {"ENTITIES", DXF_SECTION_ENTITIES}},
+                              DXF_SECTION_OTHER);
     }
     return f.m_nSection;
 }
@@ -480,18 +500,7 @@ void CFileTransDxf::ReadBlockHead(DXFFILE& f)
         return;
     }
     // An empty block.
-    f.m_bInBlock = 0;
-    for (;;) {
-        SavePos(f);
-        if (!ReadGroup(f, c, v))
-            return;
-        if (c == 0)
-            break;
-    }
-    if (v == "ENDSEC")
-        f.m_nSection = DXF_SECTION_NONE;
-    else
-        RestorePos(f);
+    EndBlock(f);
 }
 
 // A second definition under the same name joins the first one, its objects
@@ -535,8 +544,11 @@ void CFileTransDxf::AddToBlock(Chain chain, DOCCONTEXT* ctx)
 
 bool CFileTransDxf::NextEntityGroup(DXFFILE& f, int& code, std::string_view& value)
 {
-    SavePos(f);
-    if (!ReadGroup(f, code, value)) {
+    // Saved after the comments before the group, so that a piece read side
+    // by side ends exactly where the next one's first entity begins.
+    const bool read = ReadGroup(f, code, value);
+    f.m_nSaved = f.m_nGroupAt;
+    if (!read) {
         m_lastValue = {};
         m_bAtEnd = true;
         return false;
@@ -548,27 +560,44 @@ bool CFileTransDxf::NextEntityGroup(DXFFILE& f, int& code, std::string_view& val
     return true;
 }
 
-bool CFileTransDxf::CommonGroup(DXFENTITY& e, int code, std::string_view value)
+const CFileTransDxf::Kind CFileTransDxf::kKinds[] = {
+    {"LINE", DXF_LINE, &CFileTransDxf::ParseLine, &CFileTransDxf::ConvertLine, nullptr, true},
+    {"SPLINE", DXF_SPLINE, &CFileTransDxf::ParseSpline, &CFileTransDxf::ConvertSpline, nullptr, true},
+    {"POINT", DXF_POINT, &CFileTransDxf::ParsePoint, &CFileTransDxf::ConvertPoint, nullptr, true},
+    {"CIRCLE", DXF_CIRCLE, &CFileTransDxf::ParseCircle, &CFileTransDxf::ConvertCircle, nullptr, true},
+    {"ELLIPSE", DXF_ELLIPSE, &CFileTransDxf::ParseEllipse, &CFileTransDxf::ConvertEllipse, nullptr, true},
+    {"TEXT", DXF_TEXT, &CFileTransDxf::ParseText, nullptr, &CFileTransDxf::ConvertText, false},
+    {"MTEXT", DXF_MTEXT, &CFileTransDxf::ParseMText, nullptr, &CFileTransDxf::ConvertMText, false},
+    {"ARC", DXF_ARC, &CFileTransDxf::ParseArc, &CFileTransDxf::ConvertArc, nullptr, true},
+    {"SOLID", DXF_SOLID, &CFileTransDxf::ParseSolid, nullptr, nullptr, true},
+    {"INSERT", DXF_INSERT, &CFileTransDxf::ParseInsert, nullptr, &CFileTransDxf::InsertBlock, false},
+    {"POLYLINE", DXF_POLYLINE, &CFileTransDxf::ParsePolyline, &CFileTransDxf::ConvertPolyline, nullptr, true},
+    {"LWPOLYLINE", DXF_POLYLINE, &CFileTransDxf::ParseLwPolyline, &CFileTransDxf::ConvertPolyline, nullptr, true},
+    {"DIMENSION", DXF_DIMENSION, &CFileTransDxf::ParseDimension, nullptr, nullptr, true},
+};
+
+const CFileTransDxf::Kind* CFileTransDxf::KindNamed(std::string_view name)
 {
-    switch (code) {
-    case 8:
-        e.m_layer = value;
-        return true;
-    case 6:
-        e.m_linetype = value;
-        return true;
-    case 62:
-        e.m_nColor = IntOf(value);
-        return true;
-    case 39:
-        e.m_dThickness = plat::ParseDouble(value);
-        return true;
-    case 48:
-        e.m_dLinetypeScale = plat::ParseDouble(value);
-        return true;
-    default:
-        return false;
+    for (const Kind& k : kKinds) {
+        if (k.name == name)
+            return &k;
     }
+    return nullptr;
+}
+
+const CFileTransDxf::Kind* CFileTransDxf::KindOfType(std::uint16_t type)
+{
+    for (const Kind& k : kKinds) {
+        if (k.type == type)
+            return &k;
+    }
+    return nullptr;
+}
+
+bool CFileTransDxf::StandsAlone(std::string_view name)
+{
+    const Kind* kind = KindNamed(name);
+    return kind != nullptr && kind->standsAlone;
 }
 
 void CFileTransDxf::SkipEntity(DXFFILE& f)
@@ -577,15 +606,6 @@ void CFileTransDxf::SkipEntity(DXFFILE& f)
     std::string_view v;
     while (NextEntityGroup(f, c, v)) {
     }
-}
-
-void CFileTransDxf::ParseOther(DXFFILE& f, DXFENTITY& e, std::uint16_t type)
-{
-    e.m_nType = type;
-    int c = 0;
-    std::string_view v;
-    while (NextEntityGroup(f, c, v))
-        CommonGroup(e, c, v);
 }
 
 void CFileTransDxf::ReadEntity(DXFFILE& f, DXFENTITY& e)
@@ -626,33 +646,9 @@ void CFileTransDxf::ReadEntity(DXFFILE& f, DXFENTITY& e)
             EndBlock(f);
             return;
         }
-        if (v == "LINE")
-            ParseLine(f, e);
-        else if (v == "SPLINE")
-            ParseSpline(f, e);
-        else if (v == "POINT")
-            ParsePoint(f, e);
-        else if (v == "CIRCLE")
-            ParseCircle(f, e);
-        else if (v == "ELLIPSE")
-            ParseEllipse(f, e);
-        else if (v == "TEXT")
-            ParseText(f, e);
-        else if (v == "MTEXT")
-            ParseMText(f, e);
-        else if (v == "ARC")
-            ParseArc(f, e);
-        else if (v == "SOLID")
-            ParseOther(f, e, DXF_SOLID);
-        else if (v == "INSERT")
-            ParseInsert(f, e);
-        else if (v == "POLYLINE")
-            ParsePolyline(f, e);
-        else if (v == "LWPOLYLINE")
-            ParseLwPolyline(f, e);
-        else if (v == "DIMENSION")
-            ParseOther(f, e, DXF_DIMENSION);
-        else {
+        if (const Kind* kind = KindNamed(v)) {
+            (this->*kind->parse)(f, e);
+        } else {
             // Not known: passed over. What ends it is handled like the group
             // that starts an entity; a section end or the file's end leave
             // an ignored entity so that the conversion loop goes on to find
@@ -708,14 +704,9 @@ void CFileTransDxf::EndBlock(DXFFILE& f)
     f.m_bInBlock = 0;
     int c = 0;
     std::string_view v;
-    for (;;) {
-        SavePos(f);
-        if (!ReadGroup(f, c, v))
-            return;
-        if (c == 0)
-            break;
+    while (NextEntryGroup(f, c, v)) {
     }
-    if (v == "ENDSEC")
+    if (c == 0 && v == "ENDSEC")
         f.m_nSection = DXF_SECTION_NONE;
     else
         RestorePos(f);
@@ -736,8 +727,7 @@ CFileTransDxf::Chain CFileTransDxf::ConvertEntities(DXFFILE& f, DOCCONTEXT* ctx)
         ReadEntity(f, e);
         if (e.m_nType == DXF_NONE)
             break;
-        if (m_bPiece && (e.m_nType == DXF_INSERT || e.m_nType == DXF_TEXT || e.m_nType == DXF_MTEXT)) {
-            // Blocks, their limits and fonts are the whole reader's.
+        if (m_bPiece && e.m_nType != DXF_IGNORED && !KindOfType(e.m_nType)->standsAlone) {
             m_bNeedsWhole = true;
             break;
         }
@@ -771,13 +761,6 @@ CFileTransDxf::Chain CFileTransDxf::ConvertEntities(DXFFILE& f, DOCCONTEXT* ctx)
 
 namespace {
 
-// Entities a reader of one piece reads and converts on its own.
-bool StandsAlone(std::string_view type)
-{
-    return type == "LINE" || type == "LWPOLYLINE" || type == "CIRCLE" || type == "ARC" || type == "ELLIPSE" ||
-           type == "POINT" || type == "SPLINE" || type == "POLYLINE";
-}
-
 // The line from `at` on, without its end, and where the next one begins.
 std::string_view LineAt(std::string_view bytes, std::size_t at, std::size_t& next)
 {
@@ -803,7 +786,7 @@ std::size_t EntityStartFrom(std::string_view bytes, std::size_t from, std::size_
             code.remove_prefix(1);
         if (code == "0" && next < bytes.size()) {
             std::size_t after = 0;
-            if (StandsAlone(LineAt(bytes, next, after)))
+            if (CFileTransDxf::StandsAlone(LineAt(bytes, next, after)))
                 return at;
         }
         at = next;
@@ -950,38 +933,12 @@ bool CFileTransDxf::ConvertEntitiesSideBySide(DXFFILE& f, DOCCONTEXT* ctx, Chain
 
 CFileTransDxf::Chain CFileTransDxf::ConvertEntity(const DXFENTITY& e, DOCCONTEXT* ctx)
 {
-    CDocData* object = nullptr;
-    switch (e.m_nType) {
-    case DXF_LINE:
-        object = ConvertLine(ctx);
-        break;
-    case DXF_POINT:
-        object = ConvertPoint(ctx);
-        break;
-    case DXF_CIRCLE:
-        object = ConvertCircle(ctx);
-        break;
-    case DXF_ELLIPSE:
-        object = ConvertEllipse(ctx);
-        break;
-    case DXF_SPLINE:
-        object = ConvertSpline(ctx);
-        break;
-    case DXF_ARC:
-        object = ConvertArc(ctx);
-        break;
-    case DXF_POLYLINE:
-        object = ConvertPolyline(ctx);
-        break;
-    case DXF_INSERT:
-        return InsertBlock(e, ctx);
-    case DXF_TEXT:
-        return ConvertText(e, ctx);
-    case DXF_MTEXT:
-        return ConvertMText(e, ctx);
-    default:
+    const Kind* kind = KindOfType(e.m_nType);
+    if (kind == nullptr)
         return {};
-    }
+    if (kind->chain != nullptr)
+        return (this->*kind->chain)(e, ctx);
+    CDocData* object = kind->object != nullptr ? (this->*kind->object)(e, ctx) : nullptr;
     if (object == nullptr)
         return {};
     if (!HasFiniteNodes(object)) {

@@ -17,6 +17,7 @@
 // and axis are world coordinates, keeps its place and its parameters run the
 // other way. Every other extrusion is read as (0, 0, 1).
 #pragma once
+#include "DxfGroupTable.h"
 #include "model/DocData.h"
 #include "model/NodeList.h"
 #include "platform/NumText.h"
@@ -29,6 +30,7 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <initializer_list>
 #include <map>
 #include <mutex>
 #include <string>
@@ -50,6 +52,7 @@ struct DXFFILE {
     std::uint32_t m_nTableType = 0; // DXF_TABLE_...
     std::size_t m_nPos = 0;         // read position
     std::size_t m_nSaved = 0;       // saved position
+    std::size_t m_nGroupAt = 0;     // where the last group read begins
     std::uint32_t m_bInBlock = 1;   // 1 while the entities of a block are read
     std::string_view m_buffer;      // the file's bytes, held by the caller
 };
@@ -127,6 +130,10 @@ struct DXFBLOCK {
     std::size_t m_nNodes = 0;
 };
 
+struct DXFPOINT3 {
+    double x = 0.0, y = 0.0, z = 0.0;
+};
+
 // The common groups of the entity being read. Names point into the file's
 // bytes, which live as long as the read.
 struct DXFENTITY {
@@ -136,16 +143,22 @@ struct DXFENTITY {
     std::int32_t m_nColor = 256; // 62; 256 = the layer's colour
     double m_dThickness = 0.0;   // 39
     double m_dLinetypeScale = 1.0; // 48
+    DXFPOINT3 m_extrusion;       // 210, 220, 230, as read
 };
 
-struct DXFPOINT3 {
-    double x = 0.0, y = 0.0, z = 0.0;
-};
+// The codes every entity reads, declared once for all kinds.
+inline constexpr DxfGroupTable kDxfCommonGroups(
+    DxfField<DXFENTITY, &DXFENTITY::m_layer, dxfvalue::Raw>(8),
+    DxfField<DXFENTITY, &DXFENTITY::m_linetype, dxfvalue::Raw>(6),
+    DxfField<DXFENTITY, &DXFENTITY::m_nColor, dxfvalue::Int>(62),
+    DxfField<DXFENTITY, &DXFENTITY::m_dThickness, dxfvalue::Num>(39),
+    DxfField<DXFENTITY, &DXFENTITY::m_dLinetypeScale, dxfvalue::Num>(48),
+    DxfPoint<DXFENTITY, &DXFENTITY::m_extrusion, dxfvalue::Num>(210));
 
 // Entity records. Coordinates and lengths are file values x 1000, angles
-// radians unless noted; the extrusion stays as read.
+// radians unless noted.
 struct DXFLINE {
-    DXFPOINT3 m_start, m_end, m_extrusion;
+    DXFPOINT3 m_start, m_end;
 };
 struct DXFPOINTREC {
     DXFPOINT3 m_at;
@@ -153,14 +166,12 @@ struct DXFPOINTREC {
 struct DXFCIRCLE {
     DXFPOINT3 m_centre;
     double m_radius = 0.0;
-    DXFPOINT3 m_extrusion;
 };
 struct DXFARC {
     DXFPOINT3 m_centre;
     double m_radius = 0.0;
     double m_start = 0.0;
     double m_end = 0.0;
-    DXFPOINT3 m_extrusion;
 };
 struct DXFELLIPSE {
     DXFPOINT3 m_centre;
@@ -168,14 +179,12 @@ struct DXFELLIPSE {
     double m_ratio = 0.0;
     double m_start = 0.0; // parameters
     double m_end = 0.0;
-    DXFPOINT3 m_extrusion;
 };
 struct DXFINSERT {
     DXFPOINT3 m_at;
     double m_sx = 1.0, m_sy = 1.0, m_sz = 1.0;
     double m_rotation = 0.0;
     std::string_view m_block;
-    DXFPOINT3 m_extrusion;
     // A grid of copies: counts (70, 71) and spacings (44, 45).
     std::int32_t m_nColumns = 1, m_nRows = 1;
     double m_dColumnSpacing = 0.0, m_dRowSpacing = 0.0;
@@ -198,7 +207,7 @@ struct DXFVERTEX {
 struct DXFPOLYLINE {
     std::vector<DXFVERTEX> m_vertices;
     std::uint16_t m_flags = 0; // 70; bit 0 closed
-    DXFPOINT3 m_extrusion;
+    double m_x = 0.0;          // LWPOLYLINE: x of the vertex its 20 group ends
 };
 // No group of a text is scaled when read.
 struct DXFTEXT {
@@ -213,7 +222,6 @@ struct DXFTEXT {
     std::uint8_t m_vjust = 0; // 73
     std::string_view m_style; // 7
     std::string m_text;       // 1, decoded, 255 bytes at most
-    DXFPOINT3 m_extrusion;
 };
 struct DXFMTEXT {
     DXFPOINT3 m_at;        // 10
@@ -227,7 +235,6 @@ struct DXFMTEXT {
     double m_rotation = 0.0;      // radians: 50, else the direction, else 0
     bool m_bRotationRead = false;
     std::string m_text;           // 1, decoded, 255 bytes at most
-    DXFPOINT3 m_extrusion;
     std::string m_more;           // 3, as read, pieces appended, 1023 bytes at most
     double m_g42 = 0.0, m_g43 = 0.0;
     double m_line_spacing = 0.0;  // 44
@@ -265,8 +272,9 @@ public:
     CFileTransDxf& operator=(const CFileTransDxf&) = delete;
 
     // Drawing unit as chosen before reading: 0 takes it from the file's
-    // $INSUNITS (millimetres without one), 1 inches, anything else
-    // millimetres; the last two replace the file's own.
+    // $INSUNITS, or from $MEASUREMENT where that gives none (millimetres
+    // without either), 1 inches, anything else millimetres; the last two
+    // replace the file's own.
     void SetUnitChoice(std::uint8_t choice);
 
     // Reads a file and appends its objects to `list` (an empty list takes
@@ -324,10 +332,7 @@ public:
     static std::string_view CutBytes(std::string_view bytes, std::size_t maxBytes);
 
     // The number of an integer group, held to the 32-bit range.
-    static int IntOf(std::string_view v)
-    {
-        return static_cast<int>(std::clamp<std::int64_t>(plat::ParseInt(v), INT32_MIN, INT32_MAX));
-    }
+    static int IntOf(std::string_view v) { return dxfvalue::Int(v); }
 
     // Colour of a colour number of the format's standard table (1 to 255);
     // the foreground colour 7 (black) for any other number.
@@ -348,6 +353,10 @@ public:
     static bool IsEqualTol(double a, double b);
     static bool IsFlippedExtrusion(const DXFPOINT3& e);
 
+    // Whether a piece of a section read side by side may start at the
+    // entity of that name.
+    static bool StandsAlone(std::string_view name);
+
     // Builders of the text records, as handed to the text outline library.
     void BuildTextRecord(const DXFENTITY& entity, const DXFTEXT& rec, Text& out) const;
     void BuildMTextRecord(const DXFENTITY& entity, const DXFMTEXT& rec, MText& out) const;
@@ -358,6 +367,22 @@ public:
 private:
     using Chain = std::pair<CDocData*, CDocData*>; // head and tail
 
+    // An entity the reader knows: its name, type id, parser and conversion
+    // (of one object, or of a chain the conversion colours itself), and
+    // whether a piece of a section read side by side may read and convert
+    // it on its own (blocks, their limits and fonts are the whole reader's).
+    struct Kind {
+        std::string_view name;
+        std::uint16_t type;
+        void (CFileTransDxf::*parse)(DXFFILE&, DXFENTITY&);
+        CDocData* (CFileTransDxf::*object)(const DXFENTITY&, DOCCONTEXT*);
+        Chain (CFileTransDxf::*chain)(const DXFENTITY&, DOCCONTEXT*);
+        bool standsAlone;
+    };
+    static const Kind kKinds[];
+    static const Kind* KindNamed(std::string_view name);
+    static const Kind* KindOfType(std::uint16_t type);
+
     // Reads the sections; the objects of ENTITIES go to m_result.
     void ParseDxf(DXFFILE& f, DOCCONTEXT* ctx);
     static void Append(Chain& to, Chain chain);
@@ -366,13 +391,28 @@ private:
     static void SavePos(DXFFILE& f) { f.m_nSaved = f.m_nPos; }
     static void RestorePos(DXFFILE& f) { f.m_nPos = f.m_nSaved; }
     std::string_view ReadLine(DXFFILE& f, bool isCode);
-    // False at the end of the bytes (code 0, empty value).
+    // False at the end of the bytes (code 0, empty value). ReadGroup passes
+    // comments over; ReadAnyGroup returns them too.
+    static constexpr int kCommentCode = 999;
     bool ReadGroup(DXFFILE& f, int& code, std::string_view& value);
+    bool ReadAnyGroup(DXFFILE& f, int& code, std::string_view& value);
     // With `bounded` the search ends at the end of the section or table.
     bool FindGroup(DXFFILE& f, int code, std::string_view text, bool bounded);
     bool FindSection(DXFFILE& f);
+    // The next group of a table entry or a block's end, the position saved
+    // before it; false at the code 0 group after them or at the end of the
+    // bytes (where going back to the saved position changes nothing).
+    bool NextEntryGroup(DXFFILE& f, int& code, std::string_view& value)
+    {
+        SavePos(f);
+        return ReadGroup(f, code, value) && code != 0;
+    }
 
     // Sections, tables, blocks.
+    // The id of a section's or table's name; `other` for names not listed.
+    static std::uint32_t NameId(std::string_view name,
+                                std::initializer_list<std::pair<std::string_view, std::uint32_t>> ids,
+                                std::uint32_t other);
     std::uint32_t NextSection(DXFFILE& f);
     // Reads on to the next entry `name` (code 0) of the section; false, the
     // section left, at its end or the file's.
@@ -406,8 +446,20 @@ private:
     // once the work is cancelled.
     bool PieceStep(const DXFFILE& f);
     Chain ConvertEntity(const DXFENTITY& e, DOCCONTEXT* ctx);
-    // Stores a common group; false when the code is not one.
-    static bool CommonGroup(DXFENTITY& e, int code, std::string_view value);
+
+    // The groups of one entity up to the code 0 group after it: the common
+    // ones into `e`, those the kind's table declares into its record.
+    template <class R, std::size_t N>
+    void ParseGroups(DXFFILE& f, DXFENTITY& e, std::uint16_t type, R& record, const DxfGroupTable<R, N>& groups)
+    {
+        e.m_nType = type;
+        int c = 0;
+        std::string_view v;
+        while (NextEntityGroup(f, c, v)) {
+            if (!kDxfCommonGroups.Store(e, c, v))
+                groups.Store(record, c, v);
+        }
+    }
 
     void ParseLine(DXFFILE& f, DXFENTITY& e);
     void ParsePoint(DXFFILE& f, DXFENTITY& e);
@@ -420,16 +472,19 @@ private:
     void ParseLwPolyline(DXFFILE& f, DXFENTITY& e);
     void ParseText(DXFFILE& f, DXFENTITY& e);
     void ParseMText(DXFFILE& f, DXFENTITY& e);
-    // Entities read and not converted (SOLID, DIMENSION).
-    void ParseOther(DXFFILE& f, DXFENTITY& e, std::uint16_t type);
+    // Entities read and not converted.
+    void ParseSolid(DXFFILE& f, DXFENTITY& e);
+    void ParseDimension(DXFFILE& f, DXFENTITY& e);
 
-    CDocData* ConvertLine(DOCCONTEXT* ctx);
-    CDocData* ConvertPoint(DOCCONTEXT* ctx);
-    CDocData* ConvertCircle(DOCCONTEXT* ctx);
-    CDocData* ConvertArc(DOCCONTEXT* ctx);
-    CDocData* ConvertEllipse(DOCCONTEXT* ctx);
-    CDocData* ConvertSpline(DOCCONTEXT* ctx);
-    CDocData* ConvertPolyline(DOCCONTEXT* ctx);
+    // Conversions of one entity into one object, which the conversion loop
+    // gives its layer and colour.
+    CDocData* ConvertLine(const DXFENTITY& e, DOCCONTEXT* ctx);
+    CDocData* ConvertPoint(const DXFENTITY& e, DOCCONTEXT* ctx);
+    CDocData* ConvertCircle(const DXFENTITY& e, DOCCONTEXT* ctx);
+    CDocData* ConvertArc(const DXFENTITY& e, DOCCONTEXT* ctx);
+    CDocData* ConvertEllipse(const DXFENTITY& e, DOCCONTEXT* ctx);
+    CDocData* ConvertSpline(const DXFENTITY& e, DOCCONTEXT* ctx);
+    CDocData* ConvertPolyline(const DXFENTITY& e, DOCCONTEXT* ctx);
     // The copies of the block, their attributes resolved in m_insertAttrs.
     Chain InsertBlock(const DXFENTITY& e, DOCCONTEXT* ctx);
     Chain ConvertText(const DXFENTITY& e, DOCCONTEXT* ctx);
@@ -513,3 +568,8 @@ private:
     static constexpr std::size_t kEntitiesPerStep = 4096;
     std::size_t m_nSinceStep = 0;
 };
+
+namespace dxfvalue {
+// A name (block, style, font), held to the reader's longest.
+inline std::string_view Name(std::string_view v) { return CFileTransDxf::CutBytes(v, CFileTransDxf::kMaxName); }
+} // namespace dxfvalue

@@ -24,59 +24,13 @@ namespace {
 
 constexpr double kPi = std::numbers::pi;
 constexpr double kTurn = 2.0 * std::numbers::pi;
-constexpr double kDegToRad = std::numbers::pi / 180.0;
-// Parsed coordinates are file values x 1000.
-constexpr double kCoordScale = 1000.0;
 constexpr double kMinBulge = 0.01;
 constexpr double kMinArcChord = 0.0001;
 constexpr double kTurnSlack = 0.0001;
 
-// Powers of ten a double holds exactly.
-constexpr double kExactTens[16] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
-                                   1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
-
-// Most values of a drawing are plain decimals such as "-12.345": with at
-// most 15 digits both the digits and the power of ten are exact doubles,
-// so one division rounds them exactly as the general parser does. Anything
-// else (exponents, blanks after, long numbers) takes the general parser.
-bool PlainDecimal(std::string_view v, double& out)
-{
-    const char* p = v.data();
-    const char* end = p + v.size();
-    while (p < end && *p == ' ')
-        ++p;
-    const bool negative = p < end && *p == '-';
-    if (negative)
-        ++p;
-    std::uint64_t digits = 0;
-    int count = 0;
-    int decimals = 0;
-    bool point = false;
-    for (; p < end; ++p) {
-        const unsigned d = static_cast<unsigned char>(*p) - static_cast<unsigned>('0');
-        if (d <= 9) {
-            digits = digits * 10 + d;
-            ++count;
-            decimals += point ? 1 : 0;
-        } else if (*p == '.' && !point) {
-            point = true;
-        } else {
-            return false;
-        }
-    }
-    if (count == 0 || count > 15)
-        return false;
-    const double value = static_cast<double>(digits) / kExactTens[decimals];
-    out = negative ? -value : value;
-    return true;
-}
-
-double Num(std::string_view v)
-{
-    double value = 0.0;
-    return PlainDecimal(v, value) ? value : plat::ParseDouble(v);
-}
-double Coord(std::string_view v) { return Num(v) * kCoordScale; }
+using dxfvalue::Angle;
+using dxfvalue::Coord;
+using dxfvalue::Num;
 
 // A count from the file, cut to what one file may ask for.
 std::size_t CountOf(std::string_view v)
@@ -85,19 +39,6 @@ std::size_t CountOf(std::string_view v)
     if (n <= 0)
         return 0;
     return static_cast<std::size_t>(std::min<std::int64_t>(n, static_cast<std::int64_t>(CFileTransDxf::kMaxCount)));
-}
-
-bool Extrusion(DXFPOINT3& e, int code, std::string_view v)
-{
-    if (code == 210)
-        e.x = Num(v);
-    else if (code == 220)
-        e.y = Num(v);
-    else if (code == 230)
-        e.z = Num(v);
-    else
-        return false;
-    return true;
 }
 
 // `end` brought after `start` by whole turns, at most one turn (and the
@@ -299,150 +240,188 @@ DXFARCGEOM CFileTransDxf::BulgeToArc(double px, double py, double qx, double qy,
     return CircleThrough3Points(px, py, mx, my, qx, qy);
 }
 
-// Parsers. Each reads the entity's groups up to the code 0 group after it.
+// Parsers: each kind's codes, and the parser that reads the entity's groups
+// with them up to the code 0 group after it.
 
-void CFileTransDxf::ParseLine(DXFFILE& f, DXFENTITY& e)
+namespace {
+
+// Fills the point of a spline's array under way: an x starts the next
+// point once the one under way has its x, a z ends it. Points beyond the
+// array's count are left out.
+template <std::vector<DXFPOINT3> DXFSPLINE::*Points, std::size_t DXFSPLINE::*Filled, bool DXFSPLINE::*HasX, int Axis>
+void SplinePoint(DXFSPLINE& r, std::string_view v)
 {
-    e.m_nType = DXF_LINE;
-    DXFLINE& r = m_data.m_line;
-    r = DXFLINE{};
-    int c = 0;
-    std::string_view v;
-    while (NextEntityGroup(f, c, v)) {
-        if (CommonGroup(e, c, v) || Extrusion(r.m_extrusion, c, v))
-            continue;
-        switch (c) {
-        case 10: r.m_start.x = Coord(v); break;
-        case 20: r.m_start.y = Coord(v); break;
-        case 30: r.m_start.z = Coord(v); break;
-        case 11: r.m_end.x = Coord(v); break;
-        case 21: r.m_end.y = Coord(v); break;
-        case 31: r.m_end.z = Coord(v); break;
-        default: break;
-        }
+    std::vector<DXFPOINT3>& points = r.*Points;
+    std::size_t& filled = r.*Filled;
+    bool& hasX = r.*HasX;
+    if (Axis == 0 && hasX) {
+        ++filled;
+        hasX = false;
+    }
+    if (filled >= points.size())
+        return;
+    if (Axis == 0) {
+        points[filled].x = Coord(v);
+        hasX = true;
+    } else if (Axis == 1) {
+        points[filled].y = Coord(v);
+    } else {
+        points[filled].z = Coord(v);
+        ++filled;
+        hasX = false;
     }
 }
 
-void CFileTransDxf::ParsePoint(DXFFILE& f, DXFENTITY& e)
+// A count of points starts the array afresh.
+template <std::vector<DXFPOINT3> DXFSPLINE::*Points, std::size_t DXFSPLINE::*Filled, bool DXFSPLINE::*HasX>
+void SplinePointCount(DXFSPLINE& r, std::string_view v)
 {
-    e.m_nType = DXF_POINT;
-    DXFPOINTREC& r = m_data.m_point;
-    r = DXFPOINTREC{};
-    int c = 0;
-    std::string_view v;
-    while (NextEntityGroup(f, c, v)) {
-        if (CommonGroup(e, c, v))
-            continue;
-        if (c == 10)
-            r.m_at.x = Coord(v);
-        else if (c == 20)
-            r.m_at.y = Coord(v);
-        else if (c == 30)
-            r.m_at.z = Coord(v);
-    }
+    (r.*Points).assign(CountOf(v), DXFPOINT3{});
+    r.*Filled = 0;
+    r.*HasX = false;
 }
 
-void CFileTransDxf::ParseCircle(DXFFILE& f, DXFENTITY& e)
-{
-    e.m_nType = DXF_CIRCLE;
-    DXFCIRCLE& r = m_data.m_circle;
-    r = DXFCIRCLE{};
-    int c = 0;
-    std::string_view v;
-    while (NextEntityGroup(f, c, v)) {
-        if (CommonGroup(e, c, v) || Extrusion(r.m_extrusion, c, v))
-            continue;
-        switch (c) {
-        case 10: r.m_centre.x = Coord(v); break;
-        case 20: r.m_centre.y = Coord(v); break;
-        case 30: r.m_centre.z = Coord(v); break;
-        case 40: r.m_radius = Coord(v); break;
-        default: break;
-        }
-    }
-}
+template <int Axis>
+constexpr auto kControl = &SplinePoint<&DXFSPLINE::m_controls, &DXFSPLINE::m_nControls, &DXFSPLINE::m_bControlX, Axis>;
+template <int Axis>
+constexpr auto kFit = &SplinePoint<&DXFSPLINE::m_fits, &DXFSPLINE::m_nFits, &DXFSPLINE::m_bFitX, Axis>;
 
-void CFileTransDxf::ParseArc(DXFFILE& f, DXFENTITY& e)
-{
-    e.m_nType = DXF_ARC;
-    DXFARC& r = m_data.m_arc;
-    r = DXFARC{};
-    int c = 0;
-    std::string_view v;
-    while (NextEntityGroup(f, c, v)) {
-        if (CommonGroup(e, c, v) || Extrusion(r.m_extrusion, c, v))
-            continue;
-        switch (c) {
-        case 10: r.m_centre.x = Coord(v); break;
-        case 20: r.m_centre.y = Coord(v); break;
-        case 30: r.m_centre.z = Coord(v); break;
-        case 40: r.m_radius = Coord(v); break;
-        case 50: r.m_start = Num(v) * kDegToRad; break;
-        case 51: r.m_end = Num(v) * kDegToRad; break;
-        default: break;
-        }
-    }
-}
+constexpr DxfGroupTable kLineGroups(DxfPoint<DXFLINE, &DXFLINE::m_start, Coord>(10),
+                                    DxfPoint<DXFLINE, &DXFLINE::m_end, Coord>(11));
 
-void CFileTransDxf::ParseEllipse(DXFFILE& f, DXFENTITY& e)
-{
-    e.m_nType = DXF_ELLIPSE;
-    DXFELLIPSE& r = m_data.m_ellipse;
-    r = DXFELLIPSE{};
-    int c = 0;
-    std::string_view v;
-    while (NextEntityGroup(f, c, v)) {
-        if (CommonGroup(e, c, v) || Extrusion(r.m_extrusion, c, v))
-            continue;
-        switch (c) {
-        case 10: r.m_centre.x = Coord(v); break;
-        case 20: r.m_centre.y = Coord(v); break;
-        case 30: r.m_centre.z = Coord(v); break;
-        case 11: r.m_axis.x = Coord(v); break;
-        case 21: r.m_axis.y = Coord(v); break;
-        case 31: r.m_axis.z = Coord(v); break;
-        case 40: r.m_ratio = Num(v); break;
-        case 41: r.m_start = Num(v); break;
-        case 42: r.m_end = Num(v); break;
-        default: break;
-        }
-    }
-}
+constexpr DxfGroupTable kPointGroups(DxfPoint<DXFPOINTREC, &DXFPOINTREC::m_at, Coord>(10));
 
-void CFileTransDxf::ParseInsert(DXFFILE& f, DXFENTITY& e)
-{
-    e.m_nType = DXF_INSERT;
-    DXFINSERT& r = m_data.m_insert;
-    r = DXFINSERT{};
-    int c = 0;
-    std::string_view v;
-    while (NextEntityGroup(f, c, v)) {
-        if (CommonGroup(e, c, v) || Extrusion(r.m_extrusion, c, v))
-            continue;
-        switch (c) {
-        case 10: r.m_at.x = Coord(v); break;
-        case 20: r.m_at.y = Coord(v); break;
-        case 30: r.m_at.z = Coord(v); break;
-        case 41: r.m_sx = Num(v); break;
-        case 42: r.m_sy = Num(v); break;
-        case 43: r.m_sz = Num(v); break;
-        case 50: r.m_rotation = Num(v) * kDegToRad; break;
-        case 2: r.m_block = CutBytes(v, kMaxName); break;
-        case 70: r.m_nColumns = IntOf(v); break;
-        case 71: r.m_nRows = IntOf(v); break;
-        case 44: r.m_dColumnSpacing = Coord(v); break;
-        case 45: r.m_dRowSpacing = Coord(v); break;
-        default: break;
-        }
-    }
-}
+constexpr DxfGroupTable kCircleGroups(DxfPoint<DXFCIRCLE, &DXFCIRCLE::m_centre, Coord>(10),
+                                      DxfField<DXFCIRCLE, &DXFCIRCLE::m_radius, Coord>(40));
+
+constexpr DxfGroupTable kArcGroups(DxfPoint<DXFARC, &DXFARC::m_centre, Coord>(10),
+                                   DxfField<DXFARC, &DXFARC::m_radius, Coord>(40),
+                                   DxfField<DXFARC, &DXFARC::m_start, Angle>(50),
+                                   DxfField<DXFARC, &DXFARC::m_end, Angle>(51));
+
+constexpr DxfGroupTable kEllipseGroups(DxfPoint<DXFELLIPSE, &DXFELLIPSE::m_centre, Coord>(10),
+                                       DxfPoint<DXFELLIPSE, &DXFELLIPSE::m_axis, Coord>(11),
+                                       DxfField<DXFELLIPSE, &DXFELLIPSE::m_ratio, Num>(40),
+                                       DxfField<DXFELLIPSE, &DXFELLIPSE::m_start, Num>(41),
+                                       DxfField<DXFELLIPSE, &DXFELLIPSE::m_end, Num>(42));
+
+constexpr DxfGroupTable kInsertGroups(
+    DxfPoint<DXFINSERT, &DXFINSERT::m_at, Coord>(10), DxfField<DXFINSERT, &DXFINSERT::m_sx, Num>(41),
+    DxfField<DXFINSERT, &DXFINSERT::m_sy, Num>(42), DxfField<DXFINSERT, &DXFINSERT::m_sz, Num>(43),
+    DxfField<DXFINSERT, &DXFINSERT::m_rotation, Angle>(50),
+    DxfField<DXFINSERT, &DXFINSERT::m_block, dxfvalue::Name>(2),
+    DxfField<DXFINSERT, &DXFINSERT::m_nColumns, dxfvalue::Int>(70),
+    DxfField<DXFINSERT, &DXFINSERT::m_nRows, dxfvalue::Int>(71),
+    DxfField<DXFINSERT, &DXFINSERT::m_dColumnSpacing, Coord>(44),
+    DxfField<DXFINSERT, &DXFINSERT::m_dRowSpacing, Coord>(45));
 
 // Each array is made when its count arrives; values before their count or
 // beyond it are left out. A control point ends at its 30 group, or when a
 // 10 group finds the point it would fill already started.
+constexpr DxfGroupTable kSplineGroups(
+    DxfField<DXFSPLINE, &DXFSPLINE::m_flags, dxfvalue::Int>(70),
+    DxfMarked<DXFSPLINE, &DXFSPLINE::m_degree, dxfvalue::Int, &DXFSPLINE::m_bDegreeRead>(71),
+    DxfCustom<DXFSPLINE>(72,
+                         [](DXFSPLINE& r, std::string_view v) {
+                             r.m_knots.assign(CountOf(v), 0.0);
+                             r.m_nKnots = 0;
+                         }),
+    DxfCustom<DXFSPLINE>(73,
+                         &SplinePointCount<&DXFSPLINE::m_controls, &DXFSPLINE::m_nControls, &DXFSPLINE::m_bControlX>),
+    DxfCustom<DXFSPLINE>(74, &SplinePointCount<&DXFSPLINE::m_fits, &DXFSPLINE::m_nFits, &DXFSPLINE::m_bFitX>),
+    DxfCustom<DXFSPLINE>(40,
+                         [](DXFSPLINE& r, std::string_view v) {
+                             if (r.m_nKnots < r.m_knots.size())
+                                 r.m_knots[r.m_nKnots++] = Num(v);
+                         }),
+    DxfCustom<DXFSPLINE>(41,
+                         [](DXFSPLINE& r, std::string_view v) {
+                             if (r.m_weights.size() < CFileTransDxf::kMaxCount)
+                                 r.m_weights.push_back(Num(v));
+                         }),
+    DxfCustom<DXFSPLINE>(10, kControl<0>), DxfCustom<DXFSPLINE>(20, kControl<1>),
+    DxfCustom<DXFSPLINE>(30, kControl<2>), DxfCustom<DXFSPLINE>(11, kFit<0>), DxfCustom<DXFSPLINE>(21, kFit<1>),
+    DxfCustom<DXFSPLINE>(31, kFit<2>));
+
+constexpr DxfGroupTable kPolylineGroups(DxfField<DXFPOLYLINE, &DXFPOLYLINE::m_flags, dxfvalue::Flags>(70));
+
+// A VERTEX starts from zero: without a 42 group its bulge is 0.
+constexpr DxfGroupTable kVertexGroups(DxfField<DXFVERTEX, &DXFVERTEX::x, Coord>(10),
+                                      DxfField<DXFVERTEX, &DXFVERTEX::y, Coord>(20),
+                                      DxfField<DXFVERTEX, &DXFVERTEX::z, Coord>(30),
+                                      DxfField<DXFVERTEX, &DXFVERTEX::bulge, Num>(42));
+
+// A 20 group ends a vertex; a 42 group gives the last one its bulge.
+constexpr DxfGroupTable kLwPolylineGroups(
+    DxfField<DXFPOLYLINE, &DXFPOLYLINE::m_x, Coord>(10),
+    DxfCustom<DXFPOLYLINE>(20,
+                           [](DXFPOLYLINE& r, std::string_view v) {
+                               r.m_vertices.push_back(DXFVERTEX{r.m_x, Coord(v), 0.0, 0.0});
+                           }),
+    DxfCustom<DXFPOLYLINE>(42,
+                           [](DXFPOLYLINE& r, std::string_view v) {
+                               if (!r.m_vertices.empty())
+                                   r.m_vertices.back().bulge = Num(v);
+                           }),
+    DxfField<DXFPOLYLINE, &DXFPOLYLINE::m_flags, dxfvalue::Flags>(70));
+
+// SOLID and DIMENSION are read for their common groups only.
+struct DXFNOTHING {};
+constexpr DxfGroupTable<DXFNOTHING, 0> kNoGroups{};
+
+} // namespace
+
+void CFileTransDxf::ParseLine(DXFFILE& f, DXFENTITY& e)
+{
+    m_data.m_line = DXFLINE{};
+    ParseGroups(f, e, DXF_LINE, m_data.m_line, kLineGroups);
+}
+
+void CFileTransDxf::ParsePoint(DXFFILE& f, DXFENTITY& e)
+{
+    m_data.m_point = DXFPOINTREC{};
+    ParseGroups(f, e, DXF_POINT, m_data.m_point, kPointGroups);
+}
+
+void CFileTransDxf::ParseCircle(DXFFILE& f, DXFENTITY& e)
+{
+    m_data.m_circle = DXFCIRCLE{};
+    ParseGroups(f, e, DXF_CIRCLE, m_data.m_circle, kCircleGroups);
+}
+
+void CFileTransDxf::ParseArc(DXFFILE& f, DXFENTITY& e)
+{
+    m_data.m_arc = DXFARC{};
+    ParseGroups(f, e, DXF_ARC, m_data.m_arc, kArcGroups);
+}
+
+void CFileTransDxf::ParseEllipse(DXFFILE& f, DXFENTITY& e)
+{
+    m_data.m_ellipse = DXFELLIPSE{};
+    ParseGroups(f, e, DXF_ELLIPSE, m_data.m_ellipse, kEllipseGroups);
+}
+
+void CFileTransDxf::ParseInsert(DXFFILE& f, DXFENTITY& e)
+{
+    m_data.m_insert = DXFINSERT{};
+    ParseGroups(f, e, DXF_INSERT, m_data.m_insert, kInsertGroups);
+}
+
+void CFileTransDxf::ParseSolid(DXFFILE& f, DXFENTITY& e)
+{
+    DXFNOTHING nothing;
+    ParseGroups(f, e, DXF_SOLID, nothing, kNoGroups);
+}
+
+void CFileTransDxf::ParseDimension(DXFFILE& f, DXFENTITY& e)
+{
+    DXFNOTHING nothing;
+    ParseGroups(f, e, DXF_DIMENSION, nothing, kNoGroups);
+}
+
+// The arrays are emptied, not freed: the next spline fills them again.
 void CFileTransDxf::ParseSpline(DXFFILE& f, DXFENTITY& e)
 {
-    e.m_nType = DXF_SPLINE;
     DXFSPLINE& r = m_data.m_spline;
     r.m_flags = 0;
     r.m_degree = 3;
@@ -453,66 +432,7 @@ void CFileTransDxf::ParseSpline(DXFFILE& f, DXFENTITY& e)
     r.m_nKnots = r.m_nControls = r.m_nFits = 0;
     r.m_bControlX = r.m_bFitX = false;
     r.m_weights.clear();
-    auto point = [](std::vector<DXFPOINT3>& points, std::size_t& filled, bool& hasX, int axis, double value) {
-        if (axis == 0 && hasX) {
-            ++filled;
-            hasX = false;
-        }
-        if (filled >= points.size())
-            return;
-        if (axis == 0) {
-            points[filled].x = value;
-            hasX = true;
-        } else if (axis == 1) {
-            points[filled].y = value;
-        } else {
-            points[filled].z = value;
-            ++filled;
-            hasX = false;
-        }
-    };
-    int c = 0;
-    std::string_view v;
-    while (NextEntityGroup(f, c, v)) {
-        if (CommonGroup(e, c, v))
-            continue;
-        switch (c) {
-        case 70: r.m_flags = IntOf(v); break;
-        case 71:
-            r.m_degree = IntOf(v);
-            r.m_bDegreeRead = true;
-            break;
-        case 72:
-            r.m_knots.assign(CountOf(v), 0.0);
-            r.m_nKnots = 0;
-            break;
-        case 73:
-            r.m_controls.assign(CountOf(v), DXFPOINT3{});
-            r.m_nControls = 0;
-            r.m_bControlX = false;
-            break;
-        case 74:
-            r.m_fits.assign(CountOf(v), DXFPOINT3{});
-            r.m_nFits = 0;
-            r.m_bFitX = false;
-            break;
-        case 40:
-            if (r.m_nKnots < r.m_knots.size())
-                r.m_knots[r.m_nKnots++] = Num(v);
-            break;
-        case 41:
-            if (r.m_weights.size() < kMaxCount)
-                r.m_weights.push_back(Num(v));
-            break;
-        case 10: point(r.m_controls, r.m_nControls, r.m_bControlX, 0, Coord(v)); break;
-        case 20: point(r.m_controls, r.m_nControls, r.m_bControlX, 1, Coord(v)); break;
-        case 30: point(r.m_controls, r.m_nControls, r.m_bControlX, 2, Coord(v)); break;
-        case 11: point(r.m_fits, r.m_nFits, r.m_bFitX, 0, Coord(v)); break;
-        case 21: point(r.m_fits, r.m_nFits, r.m_bFitX, 1, Coord(v)); break;
-        case 31: point(r.m_fits, r.m_nFits, r.m_bFitX, 2, Coord(v)); break;
-        default: break;
-        }
-    }
+    ParseGroups(f, e, DXF_SPLINE, r, kSplineGroups);
 }
 
 // The POLYLINE's own groups, then every VERTEX entity that follows it. The
@@ -520,63 +440,32 @@ void CFileTransDxf::ParseSpline(DXFFILE& f, DXFENTITY& e)
 // any entity the reader does not know.
 void CFileTransDxf::ParsePolyline(DXFFILE& f, DXFENTITY& e)
 {
-    e.m_nType = DXF_POLYLINE;
     DXFPOLYLINE& r = m_data.m_polyline;
     r.m_vertices.clear();
     r.m_flags = 0;
-    r.m_extrusion = DXFPOINT3{};
+    ParseGroups(f, e, DXF_POLYLINE, r, kPolylineGroups);
     int c = 0;
     std::string_view v;
-    while (NextEntityGroup(f, c, v)) {
-        if (CommonGroup(e, c, v) || Extrusion(r.m_extrusion, c, v))
-            continue;
-        if (c == 70)
-            r.m_flags = static_cast<std::uint16_t>(IntOf(v));
-    }
     while (!m_bAtEnd && m_lastValue == "VERTEX") {
         DXFVERTEX vertex;
-        while (NextEntityGroup(f, c, v)) {
-            switch (c) {
-            case 10: vertex.x = Coord(v); break;
-            case 20: vertex.y = Coord(v); break;
-            case 30: vertex.z = Coord(v); break;
-            case 42: vertex.bulge = Num(v); break;
-            default: break;
-            }
-        }
+        while (NextEntityGroup(f, c, v))
+            kVertexGroups.Store(vertex, c, v);
         r.m_vertices.push_back(vertex);
     }
 }
 
 void CFileTransDxf::ParseLwPolyline(DXFFILE& f, DXFENTITY& e)
 {
-    e.m_nType = DXF_POLYLINE;
     DXFPOLYLINE& r = m_data.m_polyline;
     r.m_vertices.clear();
     r.m_flags = 0;
-    r.m_extrusion = DXFPOINT3{};
-    double x = 0.0;
-    int c = 0;
-    std::string_view v;
-    while (NextEntityGroup(f, c, v)) {
-        if (CommonGroup(e, c, v) || Extrusion(r.m_extrusion, c, v))
-            continue;
-        switch (c) {
-        case 10: x = Coord(v); break;
-        case 20: r.m_vertices.push_back(DXFVERTEX{x, Coord(v), 0.0, 0.0}); break;
-        case 42:
-            if (!r.m_vertices.empty())
-                r.m_vertices.back().bulge = Num(v);
-            break;
-        case 70: r.m_flags = static_cast<std::uint16_t>(IntOf(v)); break;
-        default: break;
-        }
-    }
+    r.m_x = 0.0;
+    ParseGroups(f, e, DXF_POLYLINE, r, kLwPolylineGroups);
 }
 
 // Conversions. f = m_dUnit; coordinates come out in micrometres.
 
-CDocData* CFileTransDxf::ConvertLine(DOCCONTEXT* ctx)
+CDocData* CFileTransDxf::ConvertLine(const DXFENTITY&, DOCCONTEXT* ctx)
 {
     // Line ends are world coordinates: the extrusion does not move them.
     const DXFLINE& r = m_data.m_line;
@@ -587,18 +476,18 @@ CDocData* CFileTransDxf::ConvertLine(DOCCONTEXT* ctx)
     return ::new (m_objectStock.Take(sizeof(CDocDataLine))) CDocDataLine(nodes.head, 1, ctx);
 }
 
-CDocData* CFileTransDxf::ConvertPoint(DOCCONTEXT* ctx)
+CDocData* CFileTransDxf::ConvertPoint(const DXFENTITY&, DOCCONTEXT* ctx)
 {
     const DXFPOINTREC& r = m_data.m_point;
     return new CDocDataPoint(AppendNode(nullptr, m_dUnit * r.m_at.x, m_dUnit * r.m_at.y), true, ctx);
 }
 
-CDocData* CFileTransDxf::ConvertCircle(DOCCONTEXT*)
+CDocData* CFileTransDxf::ConvertCircle(const DXFENTITY& e, DOCCONTEXT*)
 {
     const DXFCIRCLE& r = m_data.m_circle;
     const double f = m_dUnit;
     double cx = f * r.m_centre.x;
-    if (IsFlippedExtrusion(r.m_extrusion))
+    if (IsFlippedExtrusion(e.m_extrusion))
         cx = -cx;
     const double cy = f * r.m_centre.y;
     const double radius = f * r.m_radius;
@@ -607,14 +496,14 @@ CDocData* CFileTransDxf::ConvertCircle(DOCCONTEXT*)
     return new CDocDataEllipse(cx - radius, cy - radius, cx + radius, cy + radius);
 }
 
-CDocData* CFileTransDxf::ConvertArc(DOCCONTEXT* ctx)
+CDocData* CFileTransDxf::ConvertArc(const DXFENTITY& e, DOCCONTEXT* ctx)
 {
     const DXFARC& r = m_data.m_arc;
     const double f = m_dUnit;
     double cx = f * r.m_centre.x;
     const double cy = f * r.m_centre.y;
     double start = r.m_start, end = r.m_end;
-    if (IsFlippedExtrusion(r.m_extrusion)) {
+    if (IsFlippedExtrusion(e.m_extrusion)) {
         cx = -cx;
         start = kPi - r.m_end;
         end = kPi - r.m_start;
@@ -630,7 +519,7 @@ CDocData* CFileTransDxf::ConvertArc(DOCCONTEXT* ctx)
 
 // A DXF ellipse runs counter-clockwise from its start parameter to its end
 // parameter, across 0 when the end is the smaller one.
-CDocData* CFileTransDxf::ConvertEllipse(DOCCONTEXT* ctx)
+CDocData* CFileTransDxf::ConvertEllipse(const DXFENTITY& e, DOCCONTEXT* ctx)
 {
     const DXFELLIPSE& r = m_data.m_ellipse;
     const double f = m_dUnit;
@@ -640,7 +529,7 @@ CDocData* CFileTransDxf::ConvertEllipse(DOCCONTEXT* ctx)
     const double b = a * r.m_ratio;
     const double rotation = std::atan2(ay, ax);
     double start = r.m_start, end = r.m_end;
-    if (IsFlippedExtrusion(r.m_extrusion)) {
+    if (IsFlippedExtrusion(e.m_extrusion)) {
         start = kTurn - r.m_end;
         end = kTurn - r.m_start;
     }
@@ -661,7 +550,7 @@ CDocData* CFileTransDxf::ConvertEllipse(DOCCONTEXT* ctx)
 // farther than kSplineChordTol from it; a spline that would need more
 // points than its share of kMaxSplineWork is sampled evenly at that share
 // instead (at most three times the share evaluated in all).
-CDocData* CFileTransDxf::ConvertSpline(DOCCONTEXT* ctx)
+CDocData* CFileTransDxf::ConvertSpline(const DXFENTITY&, DOCCONTEXT* ctx)
 {
     // Only the values the file gave count, whatever its counts promised.
     DXFSPLINE& r = m_data.m_spline;
@@ -790,14 +679,14 @@ CDocData* CFileTransDxf::ConvertSpline(DOCCONTEXT* ctx)
 // Straight vertices add an anchor with its two controls on it; a bulge adds
 // the arc to the next vertex as Bezier pieces. A mirrored polyline is
 // mirrored whole, its arcs turning the other way.
-CDocData* CFileTransDxf::ConvertPolyline(DOCCONTEXT* ctx)
+CDocData* CFileTransDxf::ConvertPolyline(const DXFENTITY& e, DOCCONTEXT* ctx)
 {
     std::vector<DXFVERTEX>& vertices = m_data.m_polyline.m_vertices;
     if (vertices.empty())
         return nullptr;
     if ((m_data.m_polyline.m_flags & 1) != 0)
         vertices.push_back(vertices.front());
-    const double sx = IsFlippedExtrusion(m_data.m_polyline.m_extrusion) ? -m_dUnit : m_dUnit;
+    const double sx = IsFlippedExtrusion(e.m_extrusion) ? -m_dUnit : m_dUnit;
     const double bulgeSign = sx < 0.0 ? -1.0 : 1.0;
     const double f = m_dUnit;
     const std::size_t n = vertices.size();
@@ -910,7 +799,7 @@ CFileTransDxf::Chain CFileTransDxf::InsertBlock(const DXFENTITY& e, DOCCONTEXT* 
         resolved.push_back(out);
     }
 
-    const bool mirrored = IsFlippedExtrusion(r.m_extrusion);
+    const bool mirrored = IsFlippedExtrusion(e.m_extrusion);
     const double c = std::cos(r.m_rotation), s = std::sin(r.m_rotation);
     const auto& palette = CDocData::SettingsOf(ctx).m_palette;
     Chain chain{};

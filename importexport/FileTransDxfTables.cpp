@@ -24,20 +24,66 @@ constexpr double kInsUnitFactors[] = {
     1e-07,     1e-06,  0.001,    100.0,     10000.0, 100000.0, 1e12, 1.49598e14, 9.4605284e18, 3.08568025e19,
 };
 
+// The codes of a STYLE entry; a later group of a code replaces an earlier one.
+constexpr DxfGroupTable kStyleGroups(
+    DxfField<DXFSTYLE, &DXFSTYLE::m_name, dxfvalue::Name>(2),
+    DxfField<DXFSTYLE, &DXFSTYLE::m_font_file, dxfvalue::Name>(3),
+    DxfField<DXFSTYLE, &DXFSTYLE::m_bigfont_file, dxfvalue::Name>(4),
+    DxfField<DXFSTYLE, &DXFSTYLE::m_fixed_height, dxfvalue::Num>(40),
+    DxfField<DXFSTYLE, &DXFSTYLE::m_width_factor, dxfvalue::Num>(41),
+    DxfField<DXFSTYLE, &DXFSTYLE::m_last_height, dxfvalue::Num>(42),
+    DxfField<DXFSTYLE, &DXFSTYLE::m_oblique, dxfvalue::Num>(50),
+    DxfField<DXFSTYLE, &DXFSTYLE::m_flags, dxfvalue::Byte>(70),
+    DxfField<DXFSTYLE, &DXFSTYLE::m_gen_flags, dxfvalue::Int>(71),
+    // The face name of a TrueType style; the suffix always fits.
+    DxfCustom<DXFSTYLE>(1000, [](DXFSTYLE& r, std::string_view v) {
+        std::string name(CFileTransDxf::CutBytes(v, CFileTransDxf::kMaxName - 4));
+        name += ".ttf";
+        r.m_font_file = std::move(name);
+    }));
+
 } // namespace
 
-// The unit variable is looked for in the HEADER section only.
+// The unit variables are looked for in the HEADER section only. $INSUNITS
+// names the unit; without it, or unitless (0), $MEASUREMENT says whether the
+// drawing was made in inches (0) or millimetres (1); without either the
+// unit is the millimetre.
 void CFileTransDxf::ReadHeader(DXFFILE& f)
 {
-    if (!FindGroup(f, 9, "$INSUNITS", true))
-        return;
+    const std::size_t start = f.m_nPos;
+    int insUnits = 0;
+    int measurement = 1;
     int c = 0;
     std::string_view v;
-    ReadGroup(f, c, v);
-    const int unit = IntOf(v);
-    if (m_bUnitFixed || unit < 0 || unit >= static_cast<int>(std::size(kInsUnitFactors)))
+    for (;;) {
+        if (!ReadGroup(f, c, v)) {
+            // A header without its end: the next section is looked for
+            // from its start, as before it was read.
+            f.m_nPos = start;
+            break;
+        }
+        if (c == 0 && v == "SECTION") {
+            // The header's end is missing: the next section starts here.
+            f.m_nPos = f.m_nGroupAt;
+            break;
+        }
+        if (c == 0 && v == "ENDSEC")
+            break;
+        if (c == 9 && (v == "$INSUNITS" || v == "$MEASUREMENT")) {
+            int& variable = v == "$INSUNITS" ? insUnits : measurement;
+            if (ReadGroup(f, c, v) && c != 0)
+                variable = IntOf(v);
+            else
+                f.m_nPos = f.m_nGroupAt;
+        }
+    }
+    if (m_bUnitFixed)
         return;
-    const double factor = kInsUnitFactors[unit];
+    if (insUnits == 0 && measurement == 0)
+        insUnits = 1;
+    if (insUnits < 0 || insUnits >= static_cast<int>(std::size(kInsUnitFactors)))
+        return;
+    const double factor = kInsUnitFactors[insUnits];
     if (factor > 0.0)
         m_dUnit *= factor;
 }
@@ -50,18 +96,13 @@ bool CFileTransDxf::NextTable(DXFFILE& f)
     int c = 0;
     std::string_view v;
     ReadGroup(f, c, v);
-    if (v == "LAYER")
-        f.m_nTableType = DXF_TABLE_LAYER;
-    else if (v == "LTYPE")
-        f.m_nTableType = DXF_TABLE_LTYPE;
-    else if (v == "STYLE")
-        f.m_nTableType = DXF_TABLE_STYLE;
-    else if (v == "DIMSTYLE")
-        f.m_nTableType = DXF_TABLE_DIMSTYLE;
-    else if (v == "VPORT")
-        f.m_nTableType = DXF_TABLE_VPORT;
-    else
-        f.m_nTableType = DXF_TABLE_OTHER;
+    f.m_nTableType = NameId(v,
+                            {{"LAYER", DXF_TABLE_LAYER},
+                             {"LTYPE", DXF_TABLE_LTYPE},
+                             {"STYLE", DXF_TABLE_STYLE},
+                             {"DIMSTYLE", DXF_TABLE_DIMSTYLE},
+                             {"VPORT", DXF_TABLE_VPORT}},
+                            DXF_TABLE_OTHER);
     return true;
 }
 
@@ -99,51 +140,8 @@ void CFileTransDxf::ReadStyle(DXFFILE& f)
     m_style = DXFSTYLE{};
     int c = 0;
     std::string_view v;
-    for (;;) {
-        SavePos(f);
-        if (!ReadGroup(f, c, v))
-            return;
-        if (c == 0)
-            break;
-        switch (c) {
-        case 2:
-            m_style.m_name = CutBytes(v, kMaxName);
-            break;
-        case 3:
-            m_style.m_font_file = CutBytes(v, kMaxName);
-            break;
-        case 4:
-            m_style.m_bigfont_file = CutBytes(v, kMaxName);
-            break;
-        case 40:
-            m_style.m_fixed_height = plat::ParseDouble(v);
-            break;
-        case 41:
-            m_style.m_width_factor = plat::ParseDouble(v);
-            break;
-        case 42:
-            m_style.m_last_height = plat::ParseDouble(v);
-            break;
-        case 50:
-            m_style.m_oblique = plat::ParseDouble(v);
-            break;
-        case 70:
-            m_style.m_flags = static_cast<std::uint8_t>(IntOf(v) & 0xFF);
-            break;
-        case 71:
-            m_style.m_gen_flags = IntOf(v);
-            break;
-        case 1000: {
-            // The face name of a TrueType style; the suffix always fits.
-            std::string name(CutBytes(v, kMaxName - 4));
-            name += ".ttf";
-            m_style.m_font_file = std::move(name);
-            break;
-        }
-        default:
-            break;
-        }
-    }
+    while (NextEntryGroup(f, c, v))
+        kStyleGroups.Store(m_style, c, v);
     RestorePos(f);
 }
 
@@ -153,19 +151,13 @@ void CFileTransDxf::ReadLayer(DXFFILE& f)
     std::int32_t colour = 7;
     int c = 0;
     std::string_view v;
-    for (;;) {
-        SavePos(f);
-        if (!ReadGroup(f, c, v))
-            break;
-        if (c == 0) {
-            RestorePos(f);
-            break;
-        }
+    while (NextEntryGroup(f, c, v)) {
         if (c == 2)
             name = v;
         else if (c == 62)
             colour = IntOf(v);
     }
+    RestorePos(f);
     // A negative colour marks a layer that is switched off.
     if (colour < 0)
         colour = colour == std::numeric_limits<std::int32_t>::min() ? 0 : -colour;

@@ -29,21 +29,6 @@ constexpr double kSpaceScale = 10.0;
 // and in y) ends on it exactly.
 constexpr double kCloseTol = 0.1;
 
-double Num(std::string_view v) { return plat::ParseDouble(v); }
-
-bool Extrusion(DXFPOINT3& e, int code, std::string_view v)
-{
-    if (code == 210)
-        e.x = Num(v);
-    else if (code == 220)
-        e.y = Num(v);
-    else if (code == 230)
-        e.z = Num(v);
-    else
-        return false;
-    return true;
-}
-
 // Copies into a field of `size` bytes, terminated, never cutting a
 // character.
 void CopyField(char* field, std::size_t size, std::string_view value)
@@ -162,92 +147,71 @@ std::string CFileTransDxf::DecodeText(std::string_view value, std::size_t maxByt
     return plat::WideToCodePageCut(out, maxBytes);
 }
 
+namespace {
+
+using dxfvalue::Num;
+
+std::string Decoded(std::string_view v) { return CFileTransDxf::DecodeText(v, kMaxText); }
+
+// No group of a text is scaled.
+constexpr DxfGroupTable kTextGroups(
+    DxfPoint<DXFTEXT, &DXFTEXT::m_at, Num>(10), DxfField<DXFTEXT, &DXFTEXT::m_height, Num>(40),
+    DxfField<DXFTEXT, &DXFTEXT::m_rotation, Num>(50),
+    DxfMarked<DXFTEXT, &DXFTEXT::m_width_factor, Num, &DXFTEXT::m_bWidthRead>(41),
+    DxfCustom<DXFTEXT>(11,
+                       [](DXFTEXT& r, std::string_view v) {
+                           r.m_align.x = Num(v);
+                           r.m_bAlignRead = true;
+                       }),
+    DxfCustom<DXFTEXT>(21, [](DXFTEXT& r, std::string_view v) { r.m_align.y = Num(v); }),
+    DxfCustom<DXFTEXT>(31, [](DXFTEXT& r, std::string_view v) { r.m_align.z = Num(v); }),
+    DxfField<DXFTEXT, &DXFTEXT::m_hjust, dxfvalue::Byte>(72), DxfField<DXFTEXT, &DXFTEXT::m_vjust, dxfvalue::Byte>(73),
+    DxfField<DXFTEXT, &DXFTEXT::m_style, dxfvalue::Raw>(7), DxfField<DXFTEXT, &DXFTEXT::m_text, Decoded>(1));
+
+constexpr DxfGroupTable kMTextGroups(
+    DxfPoint<DXFMTEXT, &DXFMTEXT::m_at, Num>(10),
+    DxfCustom<DXFMTEXT>(11,
+                        [](DXFMTEXT& r, std::string_view v) {
+                            r.m_direction.x = Num(v);
+                            r.m_bDirX = true;
+                        }),
+    DxfCustom<DXFMTEXT>(21,
+                        [](DXFMTEXT& r, std::string_view v) {
+                            r.m_direction.y = Num(v);
+                            r.m_bDirY = true;
+                        }),
+    DxfCustom<DXFMTEXT>(31, [](DXFMTEXT& r, std::string_view v) { r.m_direction.z = Num(v); }),
+    DxfField<DXFMTEXT, &DXFMTEXT::m_height, Num>(40), DxfField<DXFMTEXT, &DXFMTEXT::m_ref_width, Num>(41),
+    DxfField<DXFMTEXT, &DXFMTEXT::m_attach, dxfvalue::Int>(71),
+    DxfField<DXFMTEXT, &DXFMTEXT::m_drawing, dxfvalue::Int>(72),
+    DxfField<DXFMTEXT, &DXFMTEXT::m_style, dxfvalue::Raw>(7),
+    DxfMarked<DXFMTEXT, &DXFMTEXT::m_rotation, dxfvalue::Angle, &DXFMTEXT::m_bRotationRead>(50),
+    DxfField<DXFMTEXT, &DXFMTEXT::m_text, Decoded>(1),
+    // Long texts come in pieces; each one is appended.
+    DxfCustom<DXFMTEXT>(3,
+                        [](DXFMTEXT& r, std::string_view v) {
+                            std::string more = r.m_more;
+                            more += v;
+                            r.m_more = CFileTransDxf::CutBytes(more, CFileTransDxf::kMaxLine);
+                        }),
+    DxfField<DXFMTEXT, &DXFMTEXT::m_g42, Num>(42), DxfField<DXFMTEXT, &DXFMTEXT::m_g43, Num>(43),
+    DxfMarked<DXFMTEXT, &DXFMTEXT::m_line_spacing, Num, &DXFMTEXT::m_bSpacingRead>(44),
+    DxfField<DXFMTEXT, &DXFMTEXT::m_bg_color, dxfvalue::Int>(63), DxfField<DXFMTEXT, &DXFMTEXT::m_g1040, Num>(1040));
+
+} // namespace
+
 void CFileTransDxf::ParseText(DXFFILE& f, DXFENTITY& e)
 {
-    e.m_nType = DXF_TEXT;
-    DXFTEXT& r = m_data.m_text;
-    r = DXFTEXT{};
-    int c = 0;
-    std::string_view v;
-    while (NextEntityGroup(f, c, v)) {
-        if (CommonGroup(e, c, v) || Extrusion(r.m_extrusion, c, v))
-            continue;
-        switch (c) {
-        case 10: r.m_at.x = Num(v); break;
-        case 20: r.m_at.y = Num(v); break;
-        case 30: r.m_at.z = Num(v); break;
-        case 40: r.m_height = Num(v); break;
-        case 50: r.m_rotation = Num(v); break;
-        case 41:
-            r.m_width_factor = Num(v);
-            r.m_bWidthRead = true;
-            break;
-        case 11:
-            r.m_align.x = Num(v);
-            r.m_bAlignRead = true;
-            break;
-        case 21: r.m_align.y = Num(v); break;
-        case 31: r.m_align.z = Num(v); break;
-        case 72: r.m_hjust = static_cast<std::uint8_t>(IntOf(v) & 0xFF); break;
-        case 73: r.m_vjust = static_cast<std::uint8_t>(IntOf(v) & 0xFF); break;
-        case 7: r.m_style = v; break;
-        case 1: r.m_text = DecodeText(v, kMaxText); break;
-        default: break;
-        }
-    }
+    m_data.m_text = DXFTEXT{};
+    ParseGroups(f, e, DXF_TEXT, m_data.m_text, kTextGroups);
 }
 
+// Without a rotation of its own, an MTEXT turns by its direction.
 void CFileTransDxf::ParseMText(DXFFILE& f, DXFENTITY& e)
 {
-    e.m_nType = DXF_MTEXT;
     DXFMTEXT& r = m_data.m_mtext;
     r = DXFMTEXT{};
-    int c = 0;
-    std::string_view v;
-    while (NextEntityGroup(f, c, v)) {
-        if (CommonGroup(e, c, v) || Extrusion(r.m_extrusion, c, v))
-            continue;
-        switch (c) {
-        case 10: r.m_at.x = Num(v); break;
-        case 20: r.m_at.y = Num(v); break;
-        case 30: r.m_at.z = Num(v); break;
-        case 11:
-            r.m_direction.x = Num(v);
-            r.m_bDirX = true;
-            break;
-        case 21:
-            r.m_direction.y = Num(v);
-            r.m_bDirY = true;
-            break;
-        case 31: r.m_direction.z = Num(v); break;
-        case 40: r.m_height = Num(v); break;
-        case 41: r.m_ref_width = Num(v); break;
-        case 71: r.m_attach = IntOf(v); break;
-        case 72: r.m_drawing = IntOf(v); break;
-        case 7: r.m_style = v; break;
-        case 50:
-            r.m_rotation = Num(v) * kDegToRad;
-            r.m_bRotationRead = true;
-            break;
-        case 1: r.m_text = DecodeText(v, kMaxText); break;
-        case 3: {
-            // Long texts come in pieces; each one is appended.
-            std::string more = r.m_more;
-            more += v;
-            r.m_more = CutBytes(more, kMaxLine);
-            break;
-        }
-        case 42: r.m_g42 = Num(v); break;
-        case 43: r.m_g43 = Num(v); break;
-        case 44:
-            r.m_line_spacing = Num(v);
-            r.m_bSpacingRead = true;
-            break;
-        case 63: r.m_bg_color = IntOf(v); break;
-        case 1040: r.m_g1040 = Num(v); break;
-        default: break;
-        }
-    }
+    ParseGroups(f, e, DXF_MTEXT, r, kMTextGroups);
     if (!r.m_bRotationRead)
         r.m_rotation = r.m_bDirX && r.m_bDirY ? VectorAngle(r.m_direction.x, r.m_direction.y) : 0.0;
 }

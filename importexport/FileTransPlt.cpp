@@ -1,5 +1,6 @@
 #include "FileTransPlt.h"
 
+#include "model/ArrayExplode.h"
 #include "model/CurveGeometry.h"
 #include "model/DocContext.h"
 #include "model/DocData.h"
@@ -84,6 +85,24 @@ std::string Header()
     return h;
 }
 
+CDocData* CopyOne(const CDocData& source) { return CloneDocData(&source, false); }
+
+// Every array of the list and of the objects' children becomes real copies,
+// each at its place: the file holds what the screen shows. Kinds that keep
+// their record when asked to explode (Bezier paths, texts) are copied here.
+void ExplodeArrays(CDocData* list, DOCCONTEXT* ctx)
+{
+    for (CDocData* o = list; o != nullptr; o = o->m_pNext) {
+        if (CDocData** children = o->ChildList())
+            ExplodeArrays(*children, ctx);
+        if (o->m_pArray == nullptr)
+            continue;
+        o->ExplodeArray(ctx);
+        if (o->m_pArray != nullptr)
+            ExplodeArrayCopies(*o, ctx, &CopyOne);
+    }
+}
+
 void ReportWriteFailure(const std::string& path)
 {
     plat::MessageBox(plat::Utf8ToUtf16(path) + LanguageText(RegisteredLanguageTable(), u"phase15:error-hint", 13),
@@ -150,10 +169,7 @@ bool CFileTransPlt::ExportPlt(const std::string& path, DOCCONTEXT* ctx)
     // A copy with its arrays exploded is written, so the document and its
     // history never pass through a changed state.
     CDocData* copy = CloneDocData(ctx->m_pCurrent->m_pFirst, true);
-    for (CDocData* o = copy; o != nullptr; o = o->m_pNext) {
-        if (o->m_pArray != nullptr)
-            o->ExplodeArray(ctx);
-    }
+    ExplodeArrays(copy, ctx);
     std::string file = Header();
     bool ok = true;
     for (const CDocData* o = copy; o != nullptr && ok; o = o->m_pNext)

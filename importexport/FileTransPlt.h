@@ -1,9 +1,9 @@
-// HPGL plotter files (".plt"), both ways. The export writes the whole
-// document as pen-up / pen-down paths in plotter units of 1/40 mm, marked
-// with the maker word on its first line; the import replays a plotter's pen
-// over the file and turns every pen-down run into a polyline (a pen put
-// down without moving into a point) in plotter units, which the import
-// dispatcher scales and mirrors.
+// HPGL plotter files (".plt"; ".hpgl" and ".hpg" are read too), both ways.
+// The export writes the whole document as pen-up / pen-down paths in
+// plotter units of 1/40 mm, marked with the maker word on its first line;
+// the import replays a plotter's pen over the file and turns every pen-down
+// run into a polyline (a pen put down without moving into a point) in
+// plotter units, which the import dispatcher scales and mirrors.
 //
 // What the reader understands, in either case and with HP-GL/2's number
 // forms: PU, PD, PA, PR; SP (SP0 ends the file); LT (ends the path); IN and
@@ -27,8 +27,9 @@ inline constexpr std::string_view kPltMakerWord = "Halvoren";
 
 class CFileTransPlt : public CFileTrans {
 public:
-    // Writes the objects of the current snapshot, array copies as real
-    // paths, to `path`, asking before an existing file is replaced. The
+    // Writes the objects of the current snapshot, every array copy of every
+    // kind (Bezier paths and texts too) as real paths at its place, to
+    // `path`, asking before an existing file is replaced. The
     // document and its undo history stay as they are. The file is replaced
     // in one step (plat::WriteWholeFile), so a failed export leaves an old
     // file whole. False for an empty document, a cancel, or a write failure

@@ -27,6 +27,9 @@ constexpr double kMinPlotterUnit = -2147483648.0;
 constexpr double kMaxPlotterUnit = 2147483647.0;
 constexpr double kInfinity = std::numeric_limits<double>::infinity();
 constexpr char kEsc = '\x1b';
+// How near its start a polyline's end must lie to close it: half a plotter
+// unit.
+constexpr double kCloseReach = 0.5;
 constexpr char kLabelEnd = '\x03'; // ETX, the terminator of LB until DT sets another
 
 // P2 where IN and a bare IP put it (P1 is the origin): the common plotters'
@@ -282,14 +285,22 @@ void PltReader::Extend(double x, double y)
 }
 
 // Appends an object of the current pen: a polyline, or a point for a lone
-// node.
+// node. A polyline of three nodes or more that ends within half a plotter
+// unit of its start drew back to it, the rest being the arithmetic of user
+// units: it ends exactly there, so that it counts as closed.
 void PltReader::Emit(DOCNODE* head)
 {
     CDocData* obj = nullptr;
-    if (head->m_pNext != nullptr)
+    if (head->m_pNext != nullptr) {
+        DOCNODE* last = LastNode(head);
+        if (head->m_pNext != last && std::hypot(last->m_x - head->m_x, last->m_y - head->m_y) <= kCloseReach) {
+            last->m_x = head->m_x;
+            last->m_y = head->m_y;
+        }
         obj = new CDocDataLine(head, 1, m_ctx);
-    else
+    } else {
         obj = new CDocDataPoint(head, true, m_ctx);
+    }
     const int layer = m_pen % kPaletteSize;
     obj->m_nLayer = layer;
     obj->m_nColor = CDocData::SettingsOf(m_ctx).m_palette[static_cast<std::size_t>(layer)];

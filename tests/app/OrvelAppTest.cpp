@@ -441,7 +441,17 @@ TEST(OrvelApp, OpenTakesCapitalExtensionsAndRemembersTheFolder)
 
     const QStringList filters = COrvelApp::OpenDialogFilters();
     ASSERT_EQ(filters.size(), 11);
+    EXPECT_EQ(filters[2], QStringLiteral("PLT-HPGL Plotter File (*.[pP][lL][tT] *.[hH][pP][gG][lL] *.[hH][pP][gG])"));
     EXPECT_EQ(filters[3], QStringLiteral("DXF-AutoCAD (*.[dD][xX][fF])"));
+    EXPECT_NE(filters[0].indexOf(QStringLiteral("*.[hH][pP][gG][lL] *.[hH][pP][gG] ")), -1);
+
+    // HPGL under the names drawing programs give it is opened too.
+    for (const char* name : {"PLOT.HPGL", "plot.hpg"}) {
+        program.Write(std::string("in/") + name, "IN;PU0,0;PD10,0;");
+        choose(folder + QLatin1String(name));
+        app.OnFileOpen();
+        EXPECT_EQ(documents.m_opened.back(), folder + QLatin1String(name));
+    }
 }
 
 TEST(OrvelApp, PrintSetupShowsThePageSetupDialog)

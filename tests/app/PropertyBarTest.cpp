@@ -322,7 +322,7 @@ TEST_F(PropertyBarTest, TheRealDialogImportsTheChosenFile)
         seen = true;
         EXPECT_TRUE(dialog->testOption(QFileDialog::DontUseNativeDialog));
         EXPECT_EQ(dialog->nameFilters().front(),
-                  QStringLiteral("All Files(*.*) (*.ai *.plt *.dxf *.dst *.dsb *.bmp *.jpg *.png *.gif)"));
+                  QStringLiteral("All Files(*.*) (*.ai *.plt *.hpgl *.hpg *.dxf *.dst *.dsb *.bmp *.jpg *.png *.gif)"));
         auto* check = dialog->findChild<QCheckBox*>(QStringLiteral("1256"));
         ASSERT_NE(check, nullptr);
         EXPECT_EQ(check->text(), QStringLiteral("Preview"));

@@ -133,8 +133,9 @@ TEST_F(DxfReader, OverlongLinesWarnOncePerFileAndKeepCodesAndValuesPaired)
     EXPECT_EQ(NodePositions(At(1)), (std::vector<XY>{{3000, 3000}, {4000, 3000}}));
 }
 
-TEST_F(DxfReader, TheUnitComesFromInsUnitsOrReplacesIt)
+TEST_F(DxfReader, TheUnitComesFromInsUnitsOrMeasurementOrReplacesIt)
 {
+    const auto Measurement = [](int value) { return Lines({"9", "$MEASUREMENT", "70", FormatInt(value)}); };
     const std::string line = Line(0, 0, 10, 0);
     struct Case {
         std::string header;
@@ -149,12 +150,44 @@ TEST_F(DxfReader, TheUnitComesFromInsUnitsOrReplacesIt)
         {InsUnits(4), 1, 254000},      // inch chosen: replaces the file's unit
         {InsUnits(1), 1, 254000},      // ... never multiplies with it
         {InsUnits(1), 2, 10000},       // millimetres chosen
+        // Without a unit of $INSUNITS, $MEASUREMENT 0 is inches and 1
+        // millimetres, wherever it stands; a named unit comes first.
+        {Measurement(0), 0, 254000},
+        {Measurement(0) + InsUnits(0), 0, 254000},
+        {InsUnits(0) + Measurement(0), 0, 254000},
+        {Measurement(1), 0, 10000},
+        {Measurement(0) + InsUnits(4), 0, 10000},
+        {InsUnits(5) + Measurement(0), 0, 100000},
+        {Measurement(0), 2, 10000},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.header + " choice " + FormatInt(c.choice));
         ASSERT_TRUE(Read(Entities(line, c.header), c.choice));
         EXPECT_DOUBLE_EQ(NodePositions(m_list)[1].first, c.endX);
     }
+}
+
+// A comment may stand anywhere: first in a section, before a variable's
+// value, first in a table entry or a block, inside an entity. Each is passed
+// over; none ends what it stands in.
+TEST_F(DxfReader, CommentsArePassedOverWhereverTheyStand)
+{
+    const std::string c = Lines({"999", "made by hand"});
+    const std::string file =
+        c + Lines({"0", "SECTION"}) + c + Lines({"2", "HEADER"}) + c + Lines({"9", "$INSUNITS"}) + c +
+        Lines({"70", "1", "0", "ENDSEC", "0", "SECTION", "2", "TABLES", "0", "TABLE", "2", "LAYER"}) + c +
+        Lines({"0", "LAYER"}) + c + Lines({"2", "CUT", "62", "5", "0", "ENDTAB", "0", "ENDSEC"}) +
+        Lines({"0", "SECTION", "2", "BLOCKS", "0", "BLOCK", "2", "B", "10", "0", "20", "0"}) + c +
+        Line(0, 0, 1, 1) + c + Lines({"0", "ENDBLK", "0", "ENDSEC"}) + Lines({"0", "SECTION", "2", "ENTITIES"}) + c +
+        Lines({"0", "LINE", "8", "CUT", "10", "0", "20", "0"}) + c + Lines({"11", "1", "21", "0"}) +
+        Insert("B", "2", "2") + c + Lines({"0", "ENDSEC", "0", "EOF"});
+    ASSERT_TRUE(Read(file));
+    ASSERT_EQ(Objects(m_list).size(), 2u);
+    // Inches, the layer's blue, and the block's line placed at (2, 2).
+    EXPECT_EQ(NodePositions(At(0)), (std::vector<XY>{{0, 0}, {25400, 0}}));
+    EXPECT_EQ(At(0)->m_nLayer, static_cast<std::int32_t>(Nearest(MakeRGB(0, 0, 255))));
+    EXPECT_EQ(NodePositions(At(1)), (std::vector<XY>{{50800, 50800}, {76200, 76200}}));
+    EXPECT_TRUE(m_prompt.m_shown.empty());
 }
 
 TEST_F(DxfReader, BulgesMakeHalfCirclesAndAMirroredPolylineTurnsTheOtherWay)
@@ -869,10 +902,12 @@ TEST_F(DxfReader, FilesOfOtherProgramsReadWithTheirCoordinates)
     EXPECT_FALSE(read("Minimal_DXF_AC1009.dxf"));
     EXPECT_FALSE(read("blocks2.dxf"));
 
-    for (const char* name : {"t.r12.dxf", "t.r2000.dxf"}) {
-        ASSERT_TRUE(read(name)) << name;
-        EXPECT_EQ(NodePositions(m_list), (std::vector<XY>{{0, 0}, {10000, 10000}})) << name;
-    }
+    // The same line in both; the second says $INSUNITS 0 (unitless) and
+    // $MEASUREMENT 0: inches.
+    ASSERT_TRUE(read("t.r12.dxf"));
+    EXPECT_EQ(NodePositions(m_list), (std::vector<XY>{{0, 0}, {10000, 10000}}));
+    ASSERT_TRUE(read("t.r2000.dxf"));
+    EXPECT_EQ(NodePositions(m_list), (std::vector<XY>{{0, 0}, {254000, 254000}}));
     // A circle of radius 1.5 about the origin; the bytes after EOF are not
     // read.
     ASSERT_TRUE(read("R12_with_trash_beyond_EOF.dxf"));
@@ -977,7 +1012,7 @@ class DxfPieces : public ImportFixture {
 protected:
     // What a read gives, and says, with the section read whole and in
     // pieces of about `piece` bytes.
-    void ExpectSameEachWay(const std::string& bytes, std::size_t piece)
+    std::vector<double> ExpectSameEachWay(const std::string& bytes, std::size_t piece)
     {
         auto read = [&](std::size_t from, std::size_t pieceBytes) {
             const SideBySideSizes sizes(from, pieceBytes);
@@ -996,6 +1031,7 @@ protected:
         const auto pieces = read(0, piece);
         EXPECT_EQ(pieces.first, whole.first);
         EXPECT_EQ(pieces.second, whole.second);
+        return whole.first;
     }
 };
 
@@ -1037,7 +1073,16 @@ TEST_F(DxfPieces, ASectionReadInPiecesGivesWhatOneWalkGives)
             body += Lines({"0", "LINE", "999", std::string(1500, 'x'), "10", "0", "20", "0", "11", "1", "21", "1"});
     }
     const std::string file = Entities(body);
-    ExpectSameEachWay(file, 64);
+    const std::vector<double> plain = ExpectSameEachWay(file, 64);
+    // A comment first in the section and before every line: the same
+    // objects either way.
+    std::string commented = Lines({"999", "first"});
+    for (std::size_t at = 0; at < body.size();) {
+        const std::size_t next = body.find("0\r\nLINE", at + 1);
+        commented += body.substr(at, next - at) + Lines({"999", "c"});
+        at = next == std::string::npos ? body.size() : next;
+    }
+    EXPECT_EQ(ExpectSameEachWay(Entities(commented), 64), plain);
     ExpectSameEachWay(file, 333);
     // Cut inside an entity, without its end.
     ExpectSameEachWay(file.substr(0, file.size() * 2 / 3), 64);

@@ -82,6 +82,28 @@ TEST_F(Dispatcher, ResolutionChoiceScalesForeignFilesButNotOwnOnes)
     EXPECT_EQ(NodePositions(Document()), (std::vector<XY>{{500000, 500000}, {500025, 500000}}));
 }
 
+// Drawing programs and plotter drivers name HPGL files .hpgl or .hpg: the
+// same road in any case, the same drawing as the .plt gives.
+TEST_F(Dispatcher, HpglAndHpgFilesTakeTheHpglRoad)
+{
+    for (const char* name : {"plot.hpgl", "PLOT.HPGL", "plot.Hpg", "v2.hpg"}) {
+        SCOPED_TRACE(name);
+        DeleteObjectList(m_ctx.m_pCurrent->m_pFirst);
+        m_ctx.m_pCurrent->m_pFirst = nullptr;
+        m_options.m_resolutionShown.clear();
+        ASSERT_TRUE(Import(File(name, std::string(kDrawing))));
+        const std::vector<const CDocData*> objects = Objects(Document());
+        ASSERT_EQ(objects.size(), 2u);
+        EXPECT_EQ(NodePositions(objects[0]), (std::vector<XY>{{500000, 500200}, {500100, 500200}, {500100, 500100}}));
+        EXPECT_EQ(m_options.m_resolutionShown.size(), 1u);
+    }
+    // Only the whole extension counts.
+    DeleteObjectList(m_ctx.m_pCurrent->m_pFirst);
+    m_ctx.m_pCurrent->m_pFirst = nullptr;
+    EXPECT_FALSE(Import(File("plot.hpgl2", std::string(kDrawing))));
+    EXPECT_FALSE(Import(File("plot.hp", std::string(kDrawing))));
+}
+
 TEST_F(Dispatcher, CancelOrNoResolutionImportsNothing)
 {
     CDocData* const before = MakeLine({{1, 1}, {2, 2}});

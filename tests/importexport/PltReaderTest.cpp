@@ -233,6 +233,46 @@ TEST(PltReader, ArcsAndCirclesStayWithinOneUnitOfTheCurve)
     EXPECT_EQ(NodePositions(r.list->m_pNext), (std::vector<XY>{{10, 20}, {20, 20}}));
 }
 
+// A path that draws back to its start ends there exactly when it stops
+// within half a plotter unit of it (as user units leave it); farther off,
+// or with two nodes only, it keeps its end.
+TEST(PltReader, PathsEndingWithinHalfAUnitOfTheirStartAreClosed)
+{
+    const std::vector<XY> square = {{0, 0}, {100, 0}, {100, 100}, {0, 100}, {0, 0}};
+    const std::pair<std::string_view, std::vector<XY>> cases[] = {
+        {"PU0,0;PD100,0,100,100,0,100,0.2,-0.1;", square},
+        {"PU0,0;PD100,0,100,100,0,100,0.3,0.4;", square}, // 0.5 off
+        {"PU0,0;PD100,0,100,100,0,100,0.31,0.4;", {{0, 0}, {100, 0}, {100, 100}, {0, 100}, {0.31, 0.4}}},
+        {"PU0,0;PD0.2,0.2;", {{0, 0}, {0.2, 0.2}}},
+        // In user units of a thousandth of a plotter unit: 0.4 off.
+        {"IP0,0,1000,1000;SC0,1000000,0,1000000;PU0,0;PD100000,0,100000,100000,0,100000,400,0;",
+         square},
+    };
+    for (const auto& [file, nodes] : cases) {
+        SCOPED_TRACE(file);
+        Read r;
+        Parse(file, r);
+        ExpectObjects(r, {{MT_LINE, 0, nodes}});
+    }
+
+    // A plot of other programs: 28 of its 60 paths end a fraction of a
+    // unit from their starts.
+    if (TestDataFolder().empty())
+        GTEST_SKIP() << "test data folder missing";
+    std::string bytes;
+    ASSERT_TRUE(ReadWholeFile(TestDataFolder() + "/hpgl/tektronix.hpgl", bytes));
+    Read r;
+    Parse(bytes, r);
+    int lines = 0, closed = 0;
+    for (const CDocData* o : Objects(r.list)) {
+        const std::vector<XY> nodes = NodePositions(o);
+        lines += o->GetType() == MT_LINE ? 1 : 0;
+        closed += o->GetType() == MT_LINE && nodes.front() == nodes.back() ? 1 : 0;
+    }
+    EXPECT_EQ(lines, 60);
+    EXPECT_EQ(closed, 28);
+}
+
 TEST(PltReader, TheLastBytesAreRead)
 {
     // The file ends inside the PD numbers: the path ends at (1, 2). The same

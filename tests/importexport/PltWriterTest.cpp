@@ -7,6 +7,8 @@
 // write, a coordinate beyond 32 bits written as garbage.
 #include "ImportTestSupport.h"
 #include "importexport/FileTransPlt.h"
+#include "model/DocDataBezier.h"
+#include "model/DocDataChar.h"
 #include "model/DocDataGroup.h"
 #include "platform/CodePage.h"
 
@@ -110,6 +112,59 @@ TEST_F(PltWriter, ArraysAndGroupsAreWrittenAsPathsAndTheHistoryStaysAsItWas)
     ASSERT_EQ(Objects(Document()).size(), 2u);
     ASSERT_NE(Document()->m_pArray, nullptr);
     EXPECT_EQ(Document()->m_pArray->m_nCols, 2);
+}
+
+// Each kind that can carry an array, given 1 x 3 copies at a pitch of 100
+// (400 plotter units): every copy is written, each at its place, in row
+// order. The Bezier path and the text keep their records when asked to
+// explode and were written once.
+TEST_F(PltWriter, EveryArrayCopyOfEveryKindIsWrittenAtItsPlace)
+{
+    auto straightBezier = [](double y) {
+        DOCNODE* nodes = MakeNodes({{500000, y}, {500001, y}, {500002, y}, {500003, y}});
+        nodes->m_pNext->m_nKind = NODE_CONTROL_OUT;
+        nodes->m_pNext->m_pNext->m_nKind = NODE_CONTROL_IN;
+        return new CDocDataBezier(nodes, true, nullptr);
+    };
+    struct Kind {
+        const char* name;
+        CDocData* object;
+        std::string paths; // the three copies' paths
+    };
+    Kind kinds[] = {
+        {"point", MakePoint(500000, 500000),
+         "LT;\r\nSP1;\r\nPU0,0;\r\nPD0,0;\r\nLT;\r\nSP1;\r\nPU400,0;\r\nPD400,0;\r\n"
+         "LT;\r\nSP1;\r\nPU800,0;\r\nPD800,0;\r\n"},
+        {"polyline", MakeLine({{500000, 500000}, {500005, 500000}}),
+         "LT;\r\nSP1;\r\nPU0,0;\r\nPD20,0;\r\nLT;\r\nSP1;\r\nPU400,0;\r\nPD420,0;\r\n"
+         "LT;\r\nSP1;\r\nPU800,0;\r\nPD820,0;\r\n"},
+        {"bezier", straightBezier(500000),
+         "LT;\r\nSP1;\r\nPU0,0;\r\nPD6,0;\r\nPD12,0;\r\nLT;\r\nSP1;\r\nPU400,0;\r\nPD406,0;\r\nPD412,0;\r\n"
+         "LT;\r\nSP1;\r\nPU800,0;\r\nPD806,0;\r\nPD812,0;\r\n"},
+        // A text of two outlines, y 500000 and 500010 (-40).
+        {"text", new CDocDataChar(LinkObjects({straightBezier(500000), straightBezier(500010)}), true, nullptr),
+         "LT;\r\nSP1;\r\nPU0,0;\r\nPD6,0;\r\nPD12,0;\r\nLT;\r\nSP1;\r\nPU0,-40;\r\nPD6,-40;\r\nPD12,-40;\r\n"
+         "LT;\r\nSP1;\r\nPU400,0;\r\nPD406,0;\r\nPD412,0;\r\nLT;\r\nSP1;\r\nPU400,-40;\r\nPD406,-40;\r\nPD412,-40;\r\n"
+         "LT;\r\nSP1;\r\nPU800,0;\r\nPD806,0;\r\nPD812,0;\r\n"
+         "LT;\r\nSP1;\r\nPU800,-40;\r\nPD806,-40;\r\nPD812,-40;\r\n"},
+        {"group", new CDocDataGroup(LinkObjects({MakePoint(500000, 500000)}), nullptr),
+         "LT;\r\nSP1;\r\nPU0,0;\r\nPD0,0;\r\nLT;\r\nSP1;\r\nPU400,0;\r\nPD400,0;\r\n"
+         "LT;\r\nSP1;\r\nPU800,0;\r\nPD800,0;\r\n"},
+    };
+    for (Kind& k : kinds) {
+        SCOPED_TRACE(k.name);
+        k.object->m_pArray = new ARRAYREC;
+        k.object->m_pArray->m_nCols = 3;
+        k.object->m_pArray->m_dDx = 100.0;
+        SetDocument(k.object);
+        EXPECT_EQ(Export(), std::string(kHeader) + k.paths + "SP0;\r\n");
+        // The document keeps its one object and its record.
+        ASSERT_EQ(Objects(Document()).size(), 1u);
+        ASSERT_NE(Document()->m_pArray, nullptr);
+        EXPECT_EQ(Document()->m_pArray->m_nCols, 3);
+        DeleteObjectList(m_ctx.m_pCurrent->m_pFirst);
+        std::filesystem::remove(m_path);
+    }
 }
 
 TEST_F(PltWriter, ExistingFileIsReplacedOnlyAfterConfirmation)
