@@ -251,7 +251,7 @@ TEST_F(SerialTransport, StalledLineEndsTheTransferWithAFailure)
     const bool ended = WaitForTransferEnd(5000);
     SetSerialWriteBoundForTesting(0);
     ASSERT_TRUE(ended);
-    EXPECT_EQ(Progress().back(), (std::pair<WPARAM, LPARAM>{3, TRANS_ERROR_LINK}));
+    EXPECT_EQ(Progress().back(), (std::pair<WPARAM, LPARAM>{3, TRANS_ERROR_LINE_STALLED}));
     EXPECT_FALSE(Running());
 }
 
