@@ -89,8 +89,6 @@ void SerialCommThread(std::uint32_t port)
                 const std::uint32_t written = std::min(serial.Written(), n);
                 if (written > 0)
                     s.sendFinished.store(mark - n + written);
-                if (end == WriteEnd::Stalled)
-                    CSerialPort::ReportError();
                 failure = end == WriteEnd::Failed ? TRANS_ERROR_LINE_FAILED : TRANS_ERROR_LINE_STALLED;
             }
             if (failure != 0 || !SleepUnlessStopped(kPollMs))
@@ -104,5 +102,12 @@ void SerialCommThread(std::uint32_t port)
         }
     }
     serial.ClosePort();
+    // The port error goes after the link's end: the main window closes its
+    // connections on it, and a transfer stopped by that close is told why
+    // the link had ended.
+    const bool lineFailed = (failure == TRANS_ERROR_LINE_FAILED || failure == TRANS_ERROR_LINE_STALLED) &&
+                            !s.stop.load();
     EndTransport(failure);
+    if (lineFailed)
+        CSerialPort::ReportError();
 }

@@ -221,8 +221,7 @@ std::uint32_t CSerialPort::Written()
 
 void CSerialPort::Fail()
 {
-    if (!m_failed.exchange(true))
-        ReportError();
+    m_failed.store(true);
 }
 
 void CSerialPort::CheckDeviceNode()

@@ -56,7 +56,7 @@ public:
 
     // The port has failed since it was opened: a write error, a hang-up, a
     // read error or end of file, or its device node gone. It stays failed
-    // until the next open; the first failure is reported (ReportError).
+    // until the next open; the serial transport reports it as it ends.
     bool Failed() const { return m_failed.load(); }
     // Bytes of the last queued block that the device has taken so far.
     std::uint32_t Written();

@@ -251,7 +251,12 @@ TEST_P(LineClosedAfter, FailsTheJobEndsTheLinkAndTheNextCommandReopens)
     ExpectPeerGotTheJobsFirstBytes(n);
     EXPECT_EQ(LinkStates(), (std::vector<std::pair<WPARAM, LPARAM>>{{0, TRANS_ERROR_LINE_FAILED}}));
     EXPECT_FALSE(Running());
-    EXPECT_EQ(poster.Count(WM_COMM_PORT_ERROR), 1u);
+    // The port error comes after the link's end, whose reason it must not hide.
+    std::vector<UINT> toMain;
+    for (const auto& m : poster.Messages())
+        if (m.window == kMainWindow)
+            toMain.push_back(m.msg);
+    EXPECT_EQ(toMain, (std::vector<UINT>{WM_COMM_LINK_STATE, WM_COMM_PORT_ERROR}));
     ExpectTheNextCommandReopens();
 }
 

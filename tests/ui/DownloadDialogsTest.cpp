@@ -39,6 +39,12 @@
 #include <cstring>
 #include <filesystem>
 #include <optional>
+#include <regex>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <unistd.h>
 
 namespace {
 
@@ -318,6 +324,91 @@ TEST_F(Download, EveryRefusalAndFailureCodeShowsItsOwnMessage)
               u"The job is too large for a work file; nothing was saved.");
     EXPECT_EQ(CTransLoadProcessDlg::FailureText(TRANS_ERROR_FILE, true, Machine(0), g_settings, u"/w/job.out"),
               u"/w/job.out could not be written.");
+}
+
+TEST_F(Download, TheSerialLinesOwnFailuresNameThePortItsDeviceAndTheBytes)
+{
+    SetPort(7, "/dev/ttyUSB0");
+    EXPECT_EQ(CTransLoadProcessDlg::SerialFailureText(TRANS_ERROR_LINE_FAILED, Machine(0), 7, 20032, 200213),
+              u"A on COM7 (/dev/ttyUSB0): the serial line failed after 20032 of 200213 bytes; "
+              u"the job was not sent whole.");
+    EXPECT_EQ(CTransLoadProcessDlg::SerialFailureText(TRANS_ERROR_LINE_STALLED, Machine(0), 7, 0, 512),
+              u"A on COM7 (/dev/ttyUSB0): the serial line took no more bytes in time after 0 of 512 bytes; "
+              u"the job was not sent whole.");
+    EXPECT_EQ(CTransLoadProcessDlg::SerialFailureText(TRANS_ERROR_NO_CONNECTION, Machine(0), 7, -1, 512),
+              u"The serial port COM7 (/dev/ttyUSB0) of A could not be opened; nothing was sent.");
+    EXPECT_EQ(CTransLoadProcessDlg::SerialFailureText(TRANS_ERROR_CLOSED, Machine(0), 7, 0, 512), u"");
+}
+
+// A serial machine whose line is closed once the far side has read 1,000
+// bytes of a job the device cannot hold whole: the main window's port error
+// closes the connection and resets the port choice while the transfer's
+// failure is on its way, and the dialog still says it, with the port the
+// job went to and how far it got; the machine is offline.
+TEST_F(Download, ASerialLineClosedMidJobIsAFailureWithThePortAndTheBytesNeverASuccess)
+{
+    for (int i = 0; i < 6000; ++i)
+        AddRect(i % 100 * 2.0, i / 100 * 2.0, i % 100 * 2.0 + 1.5, i / 100 * 2.0 + 1.0 + i % 7 * 0.1);
+    int master = -1;
+    int slave = -1;
+    char name[256] = {};
+    ASSERT_EQ(::openpty(&master, &slave, name, nullptr, nullptr), 0);
+    ::close(slave);
+    ::fcntl(master, F_SETFL, O_NONBLOCK);
+    SetPort(7, name);
+    g_settings.m_nComPort = 7;
+    Machine(0).m_link_type = 0;
+
+    // What the main frame does with the library's messages.
+    class Frame : public PostedMessageTarget {
+    public:
+        void OnPostedMessage(plat::UINT msg, plat::WPARAM wParam, plat::LPARAM) override
+        {
+            if (msg == WM_COMM_LINK_STATE)
+                OnMachineLinkState(g_settings.m_pMachines, wParam != 0);
+            if (msg == WM_COMM_PORT_ERROR) {
+                CloseMachineConnections(g_settings.m_pMachines, false);
+                g_settings.m_nComPort = 0;
+            }
+        }
+    } frame;
+    SetMainFrameWindow(m_poster.RegisterWindow(&frame));
+
+    std::atomic<std::size_t> read{0};
+    std::thread peer([&] {
+        std::uint8_t buf[256];
+        // Until the link opens the device the master reads as hung up.
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (read.load() < 1000 && std::chrono::steady_clock::now() < end) {
+            pollfd p{master, POLLIN, 0};
+            if (::poll(&p, 1, 10) <= 0 || !(p.revents & POLLIN)) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(2));
+                continue;
+            }
+            const ssize_t r = ::read(master, buf, std::min<std::size_t>(sizeof buf, 1000 - read.load()));
+            if (r > 0)
+                read += static_cast<std::size_t>(r);
+        }
+        ::close(master);
+    });
+    const bool sent = Run(0, "job.out");
+    peer.join();
+    SetMainFrameWindow(0);
+    EXPECT_FALSE(sent);
+    EXPECT_EQ(read.load(), 1000u);
+    const std::string text = plat::Utf16ToUtf8(LastMessage());
+    std::smatch m;
+    ASSERT_TRUE(std::regex_match(text, m,
+                                 std::regex("A on COM7 \\(" + std::string(name) +
+                                            "\\): the serial line failed after ([0-9]+) of ([0-9]+) bytes; "
+                                            "the job was not sent whole\\.")))
+        << text;
+    const long long took = std::stoll(m[1].str());
+    const long long total = std::stoll(m[2].str());
+    EXPECT_GE(took, 1000);
+    EXPECT_LT(took, total);
+    EXPECT_EQ(Machine(0).m_session, nullptr);
+    EXPECT_EQ(Machine(0).m_online, 0);
 }
 
 TEST_F(Download, NothingToSendNoMachineOrAnotherMachinesLinkRejectWithoutSending)
