@@ -179,20 +179,27 @@ protected:
             timeoutMs);
     }
 
-    // Sends the job and returns the stream bytes the port took, as the
-    // transfer's message before its failure tells them; -1 when it posted none.
-    LPARAM SendJobExpectingFailure(LPARAM reason, int timeoutMs)
+    // Sends a job of n stream bytes with the start command behind it; the
+    // transfer's messages.
+    std::vector<std::pair<WPARAM, LPARAM>> SendJob(std::size_t n, int timeoutMs)
     {
         poster.Clear();
         TestJob job;
-        const Bytes ready = ReadyData(kJob);
+        const Bytes ready = ReadyData(n);
         TRANSFILEREQ request;
         FillRequest(request, job, {}, kTransferWindow);
         UseReadyData(request, ready);
         request.m_startAfter = 1;
         EXPECT_EQ(VQ_TransFileOperate(&request), TRANS_STARTED);
         EXPECT_TRUE(WaitForTransferEnd(timeoutMs));
-        const auto seen = Progress();
+        return Progress();
+    }
+
+    // Sends the job and returns the stream bytes the port took, as the
+    // transfer's message before its failure tells them; -1 when it posted none.
+    LPARAM SendJobExpectingFailure(LPARAM reason, int timeoutMs)
+    {
+        const auto seen = SendJob(kJob, timeoutMs);
         EXPECT_GE(seen.size(), 3u);
         if (seen.size() < 3)
             return -1;
@@ -315,15 +322,7 @@ TEST_F(SerialLineFailure, ARemovedDeviceNameEndsAnIdleLinkAndATransferFindsNoPor
     EXPECT_LT(ms, 1000);
 
     // The transfer opens the port once; with no device it sends nothing.
-    poster.Clear();
-    TestJob job;
-    const Bytes ready = ReadyData(1000);
-    TRANSFILEREQ request;
-    FillRequest(request, job, {}, kTransferWindow);
-    UseReadyData(request, ready);
-    ASSERT_EQ(VQ_TransFileOperate(&request), TRANS_STARTED);
-    ASSERT_TRUE(WaitForTransferEnd(5000));
-    EXPECT_EQ(Progress().back(), (std::pair<WPARAM, LPARAM>{3, TRANS_ERROR_NO_CONNECTION}));
+    EXPECT_EQ(SendJob(1000, 5000), (std::vector<std::pair<WPARAM, LPARAM>>{{1, 1000}, {3, TRANS_ERROR_NO_CONNECTION}}));
     EXPECT_TRUE(m_peer->Received().empty());
 
     // Back under the same name: the next command finds it.
