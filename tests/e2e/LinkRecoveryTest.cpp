@@ -4,18 +4,11 @@
 // takes connections again the next command makes the link again. A serial
 // adapter pulled while idle shows offline within a second.
 #include "E2eJob.h"
+#include "PtyLine.h"
 #include "settings/ReadParamFile.h"
 
 #include <QElapsedTimer>
 #include <QLabel>
-
-#include <fcntl.h>
-#include <poll.h>
-#include <stdlib.h>
-#include <unistd.h>
-
-#include <filesystem>
-#include <mutex>
 
 TEST(LinkRecovery, AnEndedLinkShowsOfflineSaysSoAtTheNextCommandAndComesBack)
 {
@@ -51,74 +44,6 @@ TEST(LinkRecovery, AnEndedLinkShowsOfflineSaysSoAtTheNextCommandAndComesBack)
     EXPECT_EQ(status, 0);
 }
 
-namespace {
-
-// A serial adapter as the program finds it: a pseudo-terminal whose device
-// name (a link in the program folder) is port 3, read by a thread standing
-// in for the controller.
-class SerialAdapter {
-public:
-    explicit SerialAdapter(std::string name) : m_name(std::move(name))
-    {
-        m_master = ::posix_openpt(O_RDWR | O_NOCTTY | O_NONBLOCK);
-        if (m_master < 0 || ::grantpt(m_master) != 0 || ::unlockpt(m_master) != 0)
-            return;
-        std::error_code ec;
-        std::filesystem::remove(m_name, ec);
-        std::filesystem::create_symlink(::ptsname(m_master), m_name, ec);
-        if (ec)
-            return;
-        m_reading = true;
-        m_reader = std::thread([this] {
-            std::uint8_t buf[256];
-            while (m_reading.load()) {
-                pollfd p{m_master, POLLIN, 0};
-                // Until the program opens the device the master reads as hung up.
-                if (::poll(&p, 1, 10) <= 0 || !(p.revents & POLLIN)) {
-                    std::this_thread::sleep_for(std::chrono::milliseconds(2));
-                    continue;
-                }
-                const ssize_t r = ::read(m_master, buf, sizeof buf);
-                std::lock_guard<std::mutex> lock(m_mutex);
-                if (r > 0)
-                    m_received.insert(m_received.end(), buf, buf + r);
-            }
-        });
-    }
-    ~SerialAdapter() { Pull(); }
-    SerialAdapter(const SerialAdapter&) = delete;
-    SerialAdapter& operator=(const SerialAdapter&) = delete;
-
-    bool Plugged() const { return m_reading.load(); }
-    // The adapter comes out: its line closes and its device name goes.
-    void Pull()
-    {
-        m_reading = false;
-        if (m_reader.joinable())
-            m_reader.join();
-        if (m_master >= 0)
-            ::close(m_master);
-        m_master = -1;
-        std::error_code ec;
-        std::filesystem::remove(m_name, ec);
-    }
-    std::vector<std::uint8_t> Received() const
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        return m_received;
-    }
-
-private:
-    std::string m_name;
-    int m_master = -1;
-    std::atomic<bool> m_reading{false};
-    std::thread m_reader;
-    mutable std::mutex m_mutex;
-    std::vector<std::uint8_t> m_received;
-};
-
-} // namespace
-
 TEST(LinkRecovery, APulledSerialAdapterShowsOfflineWithinASecondSaysSoAndComesBackOnASearch)
 {
     plat::E2eProgram program;
@@ -135,8 +60,9 @@ TEST(LinkRecovery, APulledSerialAdapterShowsOfflineWithinASecondSaysSoAndComesBa
     for (int port = 1; port <= 100; ++port)
         ::setenv(("BRENVIK_COM" + std::to_string(port)).c_str(),
                  port == 3 ? device.c_str() : ("/nonexistent/tty" + std::to_string(port)).c_str(), 1);
-    auto adapter = std::make_unique<SerialAdapter>(device);
-    ASSERT_TRUE(adapter->Plugged());
+    auto adapter = std::make_unique<plat::PtyLine>(device);
+    ASSERT_TRUE(adapter->Ok());
+    adapter->Read();
     const int status = program.Run({QStringLiteral("brenvik")}, [&](COrvelApp& app) {
         CWorkPageWork& page = plat::WorkPage(*app.MainFrame());
         const QLabel* state = page.findChild<QLabel*>(QStringLiteral("linkState"));
@@ -165,8 +91,9 @@ TEST(LinkRecovery, APulledSerialAdapterShowsOfflineWithinASecondSaysSoAndComesBa
 
         // Back in, found by a search: online, and the command goes out.
         adapter.reset(); // the old one's name goes with it
-        adapter = std::make_unique<SerialAdapter>(device);
-        ASSERT_TRUE(adapter->Plugged());
+        adapter = std::make_unique<plat::PtyLine>(device);
+        ASSERT_TRUE(adapter->Ok());
+        adapter->Read();
         press(CWorkPageWork::IDC_PORT_SEARCH);
         EXPECT_TRUE(QTest::qWaitFor([&] { return state->text() == QStringLiteral("Online"); }, 2000));
         press(CWorkPageWork::IDC_POSITIONING);

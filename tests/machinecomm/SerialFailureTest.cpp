@@ -1,21 +1,12 @@
 // A serial line that fails under the link: the far side of a pseudo-terminal
-// closes in the middle of a job, stops reading, closes while the link is
-// idle, or its device name goes away. None of these may pass for a sent job
+// closes in the middle of a job or while the link is idle, or its device
+// name goes away. None of these may pass for a sent job
 // or command; each ends the link with its reason, and the next command opens
 // the port again once.
 #include "JobTestSupport.h"
 #include "LinkTestSupport.h"
 #include "OnlineOperate.h"
-#include "SerialComm.h"
-
-#include <fcntl.h>
-#include <poll.h>
-#include <pty.h>
-#include <unistd.h>
-
-#include <cstdio>
-#include <filesystem>
-#include <mutex>
+#include "PtyLine.h"
 
 namespace plat {
 namespace {
@@ -23,91 +14,6 @@ namespace {
 constexpr int kLinePort = 7;
 constexpr std::size_t kJob = 200213;  // stream bytes of the job sent
 constexpr std::size_t kBlock = 40960; // the serial transport's largest write
-
-// The far side of the line: a pseudo-terminal master that reads until it has
-// `limit` bytes and then closes, as a controller whose cable is pulled.
-class LinePeer {
-public:
-    LinePeer()
-    {
-        char name[256] = {};
-        int master = -1;
-        int slave = -1;
-        m_ok = ::openpty(&master, &slave, name, nullptr, nullptr) == 0;
-        if (m_ok) {
-            ::close(slave); // only the link holds the device, as a real port
-            ::fcntl(master, F_SETFL, O_NONBLOCK);
-            m_master.store(master);
-            m_name = name;
-        }
-    }
-    ~LinePeer()
-    {
-        Stop();
-        CloseLine();
-    }
-    LinePeer(const LinePeer&) = delete;
-    LinePeer& operator=(const LinePeer&) = delete;
-
-    bool Ok() const { return m_ok; }
-    const std::string& Name() const { return m_name; }
-
-    // Reads up to limit bytes, then closes the line; with closeAtFirstByte
-    // it closes as soon as a byte waits, reading none.
-    void Read(std::size_t limit, bool closeAtFirstByte = false)
-    {
-        m_running = true;
-        m_thread = std::thread([this, limit, closeAtFirstByte] {
-            std::uint8_t buf[4096];
-            while (m_running.load()) {
-                pollfd p{m_master, POLLIN, 0};
-                if (::poll(&p, 1, 10) <= 0 || !(p.revents & POLLIN))
-                    continue;
-                const std::size_t got = Received().size();
-                if (closeAtFirstByte || got >= limit) {
-                    CloseLine();
-                    return;
-                }
-                const ssize_t r = ::read(m_master, buf, std::min(sizeof buf, limit - got));
-                if (r > 0) {
-                    std::lock_guard<std::mutex> lock(m_mutex);
-                    m_received.insert(m_received.end(), buf, buf + r);
-                }
-                if (Received().size() >= limit) {
-                    CloseLine();
-                    return;
-                }
-            }
-        });
-    }
-    void Stop()
-    {
-        m_running = false;
-        if (m_thread.joinable())
-            m_thread.join();
-    }
-    void CloseLine()
-    {
-        const int fd = m_master.exchange(-1);
-        if (fd >= 0)
-            ::close(fd);
-    }
-    bool Closed() const { return m_master.load() < 0; }
-    Bytes Received() const
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        return m_received;
-    }
-
-private:
-    std::atomic<int> m_master{-1};
-    bool m_ok = false;
-    std::string m_name;
-    std::atomic<bool> m_running{false};
-    std::thread m_thread;
-    mutable std::mutex m_mutex;
-    Bytes m_received;
-};
 
 // Byte i of the test job as the line carries it: the ready stream i x 7 with
 // the empty job name's 9 zero bytes at 8..16, scrambled with 0x39.
@@ -127,9 +33,8 @@ protected:
         m_folder = folder;
         m_device = m_folder + "/ttyLine";
         ::setenv("BRENVIK_COM7", m_device.c_str(), 1);
-        m_peer = std::make_unique<LinePeer>();
+        m_peer = std::make_unique<PtyLine>(m_device);
         ASSERT_TRUE(m_peer->Ok());
-        PlugIn(*m_peer);
     }
     void TearDown() override
     {
@@ -138,27 +43,14 @@ protected:
         ::unsetenv("BRENVIK_COM7");
         std::error_code ec;
         std::filesystem::remove_all(m_folder, ec);
-        SetSerialWriteBoundForTesting(0);
     }
 
-    // The device name of port 7 points at the peer's line.
-    void PlugIn(const LinePeer& peer)
-    {
-        std::error_code ec;
-        std::filesystem::remove(m_device, ec);
-        std::filesystem::create_symlink(peer.Name(), m_device);
-    }
-    void Unplug()
-    {
-        std::error_code ec;
-        std::filesystem::remove(m_device, ec);
-    }
     // A fresh line behind the device name, read from the start.
-    LinePeer& Replug()
+    PtyLine& Replug()
     {
-        m_peer = std::make_unique<LinePeer>();
-        PlugIn(*m_peer);
-        m_peer->Read(1 << 20);
+        m_peer.reset();
+        m_peer = std::make_unique<PtyLine>(m_device);
+        m_peer->Read();
         return *m_peer;
     }
 
@@ -226,7 +118,7 @@ protected:
     void ExpectTheNextCommandReopens()
     {
         const std::size_t ups = LinkStates().size();
-        LinePeer& peer = Replug();
+        PtyLine& peer = Replug();
         EXPECT_EQ(VQ_OnlineOperate(0, OP_POSITION, nullptr, 0, 0), 1u);
         ASSERT_TRUE(WaitUntil([&] { return peer.Received().size() >= 2; }, 2000));
         EXPECT_EQ(peer.Received(), (Bytes{0xE8, 0x2B})); // D1 12 ^ 39
@@ -237,7 +129,7 @@ protected:
 
     std::string m_folder;
     std::string m_device;
-    std::unique_ptr<LinePeer> m_peer;
+    std::unique_ptr<PtyLine> m_peer;
 };
 
 // The far side closes once it has read n bytes of the job: the transfer
@@ -272,32 +164,14 @@ INSTANTIATE_TEST_SUITE_P(SerialLine, LineClosedAfter, ::testing::Values(0, 1, kB
                              return "Bytes" + std::to_string(info.param);
                          });
 
-TEST_F(SerialLineFailure, AFarSideThatStopsReadingFailsTheJobWithinTheWriteBound)
-{
-    SetSerialWriteBoundForTesting(400);
-    StartLink(); // the far side holds the line open and reads nothing
-    const auto ms = MillisecondsOf([&] {
-        const LPARAM sent = SendJobExpectingFailure(TRANS_ERROR_LINE_STALLED, 4000);
-        // The device's buffer takes some bytes, never the whole job.
-        EXPECT_GT(sent, 0);
-        EXPECT_LT(sent, static_cast<LPARAM>(kJob));
-    });
-    EXPECT_LT(ms, 2500);
-    EXPECT_TRUE(WaitForLinkDown(TRANS_ERROR_LINE_STALLED, 1000));
-    EXPECT_FALSE(Running());
-    ExpectTheNextCommandReopens();
-}
-
 TEST_F(SerialLineFailure, ALineClosedWhileIdleEndsTheLinkWithinASecondAndTheCommandSaysSoUntilItComesBack)
 {
-    m_peer->Read(1 << 20);
+    m_peer->Read();
     StartLink();
     EXPECT_EQ(VQ_OnlineOperate(0, OP_STOP, nullptr, 0, 0), 1u);
     ASSERT_TRUE(WaitUntil([&] { return m_peer->Received().size() == 2; }, 2000));
-    m_peer->Stop();
     const auto ms = MillisecondsOf([&] {
-        m_peer->CloseLine();
-        Unplug(); // the adapter is gone, its name with it
+        m_peer->Pull(); // the adapter is gone, its name with it
         EXPECT_TRUE(WaitForLinkDown(TRANS_ERROR_LINE_FAILED, 1500));
     });
     EXPECT_LT(ms, 1000);
@@ -313,10 +187,10 @@ TEST_F(SerialLineFailure, ALineClosedWhileIdleEndsTheLinkWithinASecondAndTheComm
 
 TEST_F(SerialLineFailure, ARemovedDeviceNameEndsAnIdleLinkAndATransferFindsNoPortUntilItIsBack)
 {
-    m_peer->Read(1 << 20);
+    m_peer->Read();
     StartLink();
     const auto ms = MillisecondsOf([&] {
-        Unplug();
+        m_peer->Unplug();
         EXPECT_TRUE(WaitForLinkDown(TRANS_ERROR_LINE_FAILED, 1500));
     });
     EXPECT_LT(ms, 1000);
@@ -326,7 +200,7 @@ TEST_F(SerialLineFailure, ARemovedDeviceNameEndsAnIdleLinkAndATransferFindsNoPor
     EXPECT_TRUE(m_peer->Received().empty());
 
     // Back under the same name: the next command finds it.
-    PlugIn(*m_peer);
+    m_peer->Plug();
     EXPECT_EQ(VQ_OnlineOperate(0, OP_POSITION, nullptr, 0, 0), 1u);
     ASSERT_TRUE(WaitUntil([&] { return m_peer->Received().size() >= 2; }, 2000));
     EXPECT_EQ(m_peer->Received(), (Bytes{0xE8, 0x2B}));

@@ -5,6 +5,7 @@
 #include "HeldStep.h"
 #include "MachineStage.h"
 #include "../support/ManyLines.h"
+#include "../support/PtyLine.h"
 
 #include "qtplatform/QtMessagePoster.h"
 #include "machinecomm/Vantrel.h"
@@ -40,11 +41,6 @@
 #include <filesystem>
 #include <optional>
 #include <regex>
-
-#include <fcntl.h>
-#include <poll.h>
-#include <pty.h>
-#include <unistd.h>
 
 namespace {
 
@@ -349,12 +345,9 @@ TEST_F(Download, ASerialLineClosedMidJobIsAFailureWithThePortAndTheBytesNeverASu
 {
     for (int i = 0; i < 6000; ++i)
         AddRect(i % 100 * 2.0, i / 100 * 2.0, i % 100 * 2.0 + 1.5, i / 100 * 2.0 + 1.0 + i % 7 * 0.1);
-    int master = -1;
-    int slave = -1;
-    char name[256] = {};
-    ASSERT_EQ(::openpty(&master, &slave, name, nullptr, nullptr), 0);
-    ::close(slave);
-    ::fcntl(master, F_SETFL, O_NONBLOCK);
+    const std::string name = Root() + "ttyLine";
+    plat::PtyLine line(name);
+    ASSERT_TRUE(line.Ok());
     SetPort(7, name);
     g_settings.m_nComPort = 7;
     Machine(0).m_link_type = 0;
@@ -374,32 +367,16 @@ TEST_F(Download, ASerialLineClosedMidJobIsAFailureWithThePortAndTheBytesNeverASu
     } frame;
     SetMainFrameWindow(m_poster.RegisterWindow(&frame));
 
-    std::atomic<std::size_t> read{0};
-    std::thread peer([&] {
-        std::uint8_t buf[256];
-        // Until the link opens the device the master reads as hung up.
-        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        while (read.load() < 1000 && std::chrono::steady_clock::now() < end) {
-            pollfd p{master, POLLIN, 0};
-            if (::poll(&p, 1, 10) <= 0 || !(p.revents & POLLIN)) {
-                std::this_thread::sleep_for(std::chrono::milliseconds(2));
-                continue;
-            }
-            const ssize_t r = ::read(master, buf, std::min<std::size_t>(sizeof buf, 1000 - read.load()));
-            if (r > 0)
-                read += static_cast<std::size_t>(r);
-        }
-        ::close(master);
-    });
+    line.Read(1000);
     const bool sent = Run(0, "job.out");
-    peer.join();
     SetMainFrameWindow(0);
     EXPECT_FALSE(sent);
-    EXPECT_EQ(read.load(), 1000u);
+    EXPECT_EQ(line.Received().size(), 1000u);
+    EXPECT_TRUE(line.Closed());
     const std::string text = plat::Utf16ToUtf8(LastMessage());
     std::smatch m;
     ASSERT_TRUE(std::regex_match(text, m,
-                                 std::regex("A on COM7 \\(" + std::string(name) +
+                                 std::regex("A on COM7 \\(" + name +
                                             "\\): the serial line failed after ([0-9]+) of ([0-9]+) bytes; "
                                             "the job was not sent whole\\.")))
         << text;
