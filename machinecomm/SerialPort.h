@@ -20,7 +20,7 @@ constexpr std::uint32_t SERIAL_STATUS_BREAK = 0x04;
 constexpr std::uint32_t SERIAL_STATUS_LINEERROR = 0x08;
 constexpr std::uint32_t SERIAL_STATUS_RING = 0x10;
 constexpr std::uint32_t SERIAL_STATUS_TXEMPTY = 0x20;
-constexpr std::uint32_t SERIAL_STATUS_WRITTEN = 0x40;  // a queued write has been carried out
+constexpr std::uint32_t SERIAL_STATUS_WRITTEN = 0x40;  // a queued write has been carried out whole
 
 // Comm event types of the event mask.
 constexpr std::uint32_t EV_RXCHAR = 0x0001;

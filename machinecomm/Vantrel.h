@@ -23,9 +23,9 @@ constexpr plat::UINT WM_COMM_ANSWER = plat::WM_USER + 100;
 // count. TRANS_PROGRESS_PERCENT: lParam the share of the stream the transport
 // has sent, 0..99 while sending and 100 once as the last message of a
 // transfer that sent or saved the whole stream. TRANS_PROGRESS_FAILED, the
-// last message of any other transfer: lParam one of TRANS_ERROR_*. On a
-// serial link TRANS_PROGRESS_SENT goes just before it: lParam the stream
-// bytes the port took.
+// last message of any other transfer: lParam one of TRANS_ERROR_*. A serial
+// transfer that fails once sending has begun posts TRANS_PROGRESS_SENT just
+// before it: lParam the stream bytes the port took.
 constexpr plat::UINT WM_TRANS_PROGRESS = plat::WM_USER + 106;
 constexpr plat::WPARAM TRANS_PROGRESS_START = 1;
 constexpr plat::WPARAM TRANS_PROGRESS_PERCENT = 2;
@@ -71,7 +71,8 @@ constexpr std::uint32_t TRANS_NO_THREAD = 3;    // the transfer thread could not
 // a second.
 constexpr plat::UINT WM_COMM_LINK_STATE = plat::WM_USER + 107;
 
-// Posted once per registered main window when the serial port fails.
+// Posted once per registered main window when the serial port fails; a
+// failure that ends the link is posted after its WM_COMM_LINK_STATE.
 constexpr plat::UINT WM_COMM_PORT_ERROR = plat::WM_USER + 110;
 
 extern "C" {
