@@ -15,11 +15,14 @@
 // 0x6B for machine type 1.
 extern std::atomic<std::uint8_t> SCRAMBLEBYTE;
 
-// linkMode before any transport was started.
+// linkMode before any transport was started, and the modes of the two links.
 constexpr std::uint32_t kNoLinkMode = 255;
+constexpr std::uint32_t kLinkSerial = 0;
+constexpr std::uint32_t kLinkNetwork = 1;
 
 struct CommState {
-    std::atomic<plat::HWND> mainWindow{0};  // receives WM_COMM_PORT_ERROR, once per registration
+    std::atomic<plat::HWND> mainWindow{0};  // receives WM_COMM_PORT_ERROR and WM_COMM_LINK_STATE
+    std::atomic<bool> portErrorPosted{false}; // WM_COMM_PORT_ERROR went to the registered window
     std::uint32_t linkArgument = 0;         // IPv4 address (first octet high) or serial port number
     std::thread commThread;                 // the transport thread
     std::atomic<bool> running{false};       // set while a transport thread runs; it clears it as it ends
@@ -89,13 +92,14 @@ bool PostToWindow(plat::HWND window, plat::UINT msg, plat::WPARAM wParam, plat::
 void ReportLinkUp();
 void EndTransport(plat::LPARAM reason);
 
-// What a caller that needs the network link finds: a transport that has its
-// connection (Connected), one that could not get it (Failed), or no network
-// link to look after (NoLink: none was started, or the last one was ended by
-// VqEtCommThrd).
+// What a caller that needs the link of a mode finds: a transport that has
+// its connection or port (Connected), one that could not get it (Failed),
+// or no link of that mode to look after (NoLink: none was started, or the
+// last one was ended by VqEtCommThrd).
 enum class LinkCheck { Connected, Failed, NoLink };
-// A network transport that ended by itself is started again once on its
-// address, with both rings emptied of what the old one left; then the wait,
-// at most the connect bound, until the transport has its connection or has
-// ended. `abort` (when given) ends the wait with Failed.
-LinkCheck EnsureNetworkLink(const std::atomic<bool>* abort = nullptr);
+// A transport of the mode (kLinkNetwork, kLinkSerial) that ended by itself
+// is started again once on its address or port, with both rings emptied of
+// what the old one left; then the wait, at most the connect bound, until
+// the transport has its connection or has ended. `abort` (when given) ends
+// the wait with Failed.
+LinkCheck EnsureLink(std::uint32_t mode, const std::atomic<bool>* abort = nullptr);

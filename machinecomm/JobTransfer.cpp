@@ -46,25 +46,31 @@ bool PauseUnlessStopped(int ms)
 
 class CStreamSender {
 public:
+    // onLink: the transfer runs on a transport that has its connection or
+    // port, and ends as soon as that transport ends.
     CStreamSender(const std::uint8_t* stream, std::uint64_t total, const char (&jobName)[12],
-                  bool network, bool startAfter, plat::HWND window, plat::UINT msg)
+                  bool network, bool onLink, bool startAfter, plat::HWND window, plat::UINT msg)
         : m_stream(stream), m_total(total), m_jobName(jobName), m_network(network),
-          m_startAfter(startAfter), m_window(window), m_msg(msg),
+          m_onLink(onLink), m_startAfter(startAfter), m_window(window), m_msg(msg),
           m_linkNumber(Comm().linkNumber.load())
     {
     }
 
     // Feeds the stream (and the start command) to the transport; 0 when the
     // transport sent all of it (on the network: had all of it answered),
-    // else a TRANS_ERROR_*.
+    // else a TRANS_ERROR_*. A failed serial transfer first tells the window
+    // how many stream bytes the port took.
     plat::LPARAM Run();
 
 private:
     struct Queued {
-        std::uint64_t mark;      // send ring mark of the chunk's end
-        std::uint64_t streamEnd; // stream bytes sent once it is
+        std::uint64_t mark;        // send ring mark of the chunk's end
+        std::uint64_t streamEnd;   // stream bytes sent once it is
+        std::uint32_t streamBytes; // stream bytes in the chunk, byte for byte on a
+                                   // serial link (0 for the start command)
     };
 
+    plat::LPARAM Feed();
     bool QueueSerial();
     bool QueueNetwork();
     bool Queue(const std::uint8_t* data, std::uint32_t n, std::uint32_t streamBytes);
@@ -79,6 +85,7 @@ private:
     std::uint64_t m_total;
     const char (&m_jobName)[12];
     bool m_network;
+    bool m_onLink;
     bool m_startAfter;
     plat::HWND m_window;
     plat::UINT m_msg;
@@ -102,7 +109,7 @@ bool CStreamSender::Queue(const std::uint8_t* data, std::uint32_t n, std::uint32
         return false;
     m_at += streamBytes;
     m_remaining -= streamBytes;
-    m_queued.push_back(Queued{mark, m_startBuilt ? m_total : m_at});
+    m_queued.push_back(Queued{mark, m_startBuilt ? m_total : m_at, m_startBuilt ? 0 : streamBytes});
     return true;
 }
 
@@ -151,6 +158,13 @@ void CStreamSender::TakeSent()
         m_sent = m_queued.front().streamEnd;
         m_queued.pop_front();
     }
+    // A serial chunk the port failed on counts the bytes it did take.
+    if (!m_network && !m_queued.empty()) {
+        const Queued& q = m_queued.front();
+        const std::uint64_t first = q.mark - q.streamBytes;
+        if (finished > first)
+            m_sent = q.streamEnd - q.streamBytes + (finished - first);
+    }
 }
 
 bool CStreamSender::LinkRuns() const
@@ -165,11 +179,25 @@ plat::LPARAM CStreamSender::Failure() const
     // later transport has replaced it.
     const CommState& s = Comm();
     const plat::LPARAM reason = s.linkEnd.load();
-    return m_network && reason != 0 && s.linkNumber.load() == m_linkNumber ? reason
-                                                                           : TRANS_ERROR_LINK;
+    return reason != 0 && s.linkNumber.load() == m_linkNumber ? reason : TRANS_ERROR_LINK;
 }
 
 plat::LPARAM CStreamSender::Run()
+{
+    plat::LPARAM result = Feed();
+    // A close that comes after the link failed by itself (the main program
+    // closes connections on a port error) does not hide why it failed.
+    if (result == TRANS_ERROR_STOPPED && m_onLink && !LinkRuns() && Comm().linkEnd.load() != 0 &&
+        Comm().linkNumber.load() == m_linkNumber)
+        result = Failure();
+    if (result != 0 && !m_network && m_window != 0) {
+        TakeSent();
+        PostToWindow(m_window, m_msg, TRANS_PROGRESS_SENT, static_cast<plat::LPARAM>(m_sent));
+    }
+    return result;
+}
+
+plat::LPARAM CStreamSender::Feed()
 {
     m_source = m_stream;
     m_remaining = m_total;
@@ -193,9 +221,9 @@ plat::LPARAM CStreamSender::Run()
             m_at = 0;
             m_remaining = sizeof kStartCommand;
         }
-        // Every network exchange is bounded by the transport, which ends on
-        // any failure: its end is the transfer's.
-        if (m_network) {
+        // Every exchange and write is bounded by the transport, which ends
+        // on any failure: its end is the transfer's.
+        if (m_onLink) {
             if (!LinkRuns())
                 break;
             continue;
@@ -248,21 +276,24 @@ plat::LPARAM Transfer(TRANSFILEREQ& request, plat::HWND window, plat::UINT msg)
                    : TRANS_ERROR_FILE;
     }
     const bool network = request.m_pInfo->m_linkType != 0;
-    if (network) {
-        // A transfer needs the link: one that ended by itself is made again
-        // once, and none at all cannot carry the job.
-        switch (EnsureNetworkLink(&Comm().transferStop)) {
-        case LinkCheck::Connected:
-            break;
-        case LinkCheck::Failed:
-            if (Comm().transferStop.load())
-                return TRANS_ERROR_STOPPED;
-            return Comm().linkEnd.load() != 0 ? Comm().linkEnd.load() : TRANS_ERROR_NO_CONNECTION;
-        case LinkCheck::NoLink:
+    // A transfer needs the link: one that ended by itself is made again
+    // once. None at all cannot carry a network job; a serial one waits for
+    // a transport for its idle passes.
+    bool onLink = false;
+    switch (EnsureLink(network ? kLinkNetwork : kLinkSerial, &Comm().transferStop)) {
+    case LinkCheck::Connected:
+        onLink = true;
+        break;
+    case LinkCheck::Failed:
+        if (Comm().transferStop.load())
+            return TRANS_ERROR_STOPPED;
+        return Comm().linkEnd.load() != 0 ? Comm().linkEnd.load() : TRANS_ERROR_NO_CONNECTION;
+    case LinkCheck::NoLink:
+        if (network)
             return TRANS_ERROR_LINK;
-        }
+        break;
     }
-    CStreamSender sender(stream.Data(), stream.Size(), head.m_jobName, network,
+    CStreamSender sender(stream.Data(), stream.Size(), head.m_jobName, network, onLink,
                          request.m_startAfter != 0, window, msg);
     return sender.Run();
 }

@@ -146,6 +146,22 @@ void WaitForSendRing(int turns)
         std::this_thread::sleep_for(std::chrono::milliseconds(kTurnMs));
 }
 
+// Sleeps turns of 10 ms until the transport has sent everything up to mark
+// (on the network: had it answered). False when the transport ended first:
+// what it took last was never sent, whatever the ring shows.
+bool WaitUntilSent(std::uint64_t mark, int turns)
+{
+    constexpr int kSliceMs = 10;
+    for (int slept = 0; slept < turns * kTurnMs; slept += kSliceMs) {
+        if (Comm().sendFinished.load() >= mark)
+            return true;
+        if (!TransportRuns())
+            return Comm().sendFinished.load() >= mark;
+        std::this_thread::sleep_for(std::chrono::milliseconds(kSliceMs));
+    }
+    return true; // still on its way behind earlier bytes: queued, as before
+}
+
 } // namespace
 
 std::int32_t EncodeOnlinePayload(std::int32_t code, const void* data, std::uint8_t* out)
@@ -261,7 +277,7 @@ std::uint32_t OnlineOperate(std::uint8_t link, std::int32_t code, const void* da
     if (length < 0)
         return 0;
     // A command needs the link: one that ended by itself is made again once.
-    if (network && EnsureNetworkLink() == LinkCheck::Failed)
+    if (EnsureLink(network ? kLinkNetwork : kLinkSerial) == LinkCheck::Failed)
         return 0;
     const std::uint32_t payload = static_cast<std::uint32_t>(length);
     if (network) {
@@ -275,12 +291,17 @@ std::uint32_t OnlineOperate(std::uint8_t link, std::int32_t code, const void* da
     }
     // A full ring refuses the packet; the caller learns of it only through
     // the missing answer, as the controller's silence would tell it too.
-    PutSendBytes(packet.data(), start + payload, wait != 0 ? window : 0);
+    std::uint64_t mark = 0;
+    const bool queued = PutSendBytes(packet.data(), start + payload, wait != 0 ? window : 0, &mark);
 
     if (wait == 0 && OnlineOperationDrains(code)) {
         if (!TransportRuns())
             return 0;
-        WaitForSendRing(kDrainTurns);
+        // A link that ends before the command is out has not sent it.
+        if (queued && !WaitUntilSent(mark, kDrainTurns))
+            return 0;
+        if (!queued)
+            WaitForSendRing(kDrainTurns);
     }
     if (code == OP_WRITE_PARAMS) {
         // Read the parameters back once the writes are out, so the

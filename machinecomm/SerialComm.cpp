@@ -3,6 +3,7 @@
 #include "CommState.h"
 #include "Vantrel.h"
 
+#include <algorithm>
 #include <atomic>
 #include <vector>
 
@@ -15,20 +16,24 @@ constexpr int kPollMs = 50;
 
 std::atomic<std::uint32_t> g_writeBoundMs{0};
 
-// Waits until the event thread has carried the write out. The bound is twice
-// the block's time on the line at 19200 baud (ten bits a byte) plus two
-// seconds, so a stalled line ends the link instead of holding it for ever.
-bool WaitForWrite(CSerialPort& port, std::uint32_t n)
+enum class WriteEnd { Written, Failed, Stalled, Stopped };
+
+// Waits until the event thread has carried the write out whole. The bound
+// is twice the block's time on the line at 19200 baud (ten bits a byte) plus
+// two seconds, so a stalled line ends the link instead of holding it for ever.
+WriteEnd WaitForWrite(CSerialPort& port, std::uint32_t n)
 {
     const std::uint32_t fixed = g_writeBoundMs.load();
     const std::uint64_t boundMs = fixed != 0 ? fixed : 2000 + std::uint64_t{n} * 25 / 24;
     for (std::uint64_t waited = 0; waited < boundMs; waited += kPollMs) {
         if (!SleepUnlessStopped(kPollMs))
-            return false;
+            return WriteEnd::Stopped;
         if (port.TakeStatus() & SERIAL_STATUS_WRITTEN)
-            return true;
+            return WriteEnd::Written;
+        if (port.Failed())
+            return WriteEnd::Failed;
     }
-    return false;
+    return WriteEnd::Stalled;
 }
 
 void DeliverReceived(CSerialPort& port, std::vector<std::uint8_t>& incoming)
@@ -57,36 +62,52 @@ void SerialCommThread(std::uint32_t port)
 {
     CommState& s = Comm();
     CSerialPort& serial = s.serialPort;
-    bool failed = true;
+    plat::LPARAM failure = TRANS_ERROR_NO_CONNECTION;
     if (serial.OpenPort(0, static_cast<int>(port), 19200, 'N', 8, 1, 0x1FF, 1, kWriteBuffer,
                         kReadRing) &&
         serial.StartEventThread()) {
         ReportLinkUp();
         std::vector<std::uint8_t> block(kBlockMax);
         std::vector<std::uint8_t> incoming(kReadRing);
-        failed = false;
-        while (!s.stop.load() && !failed) {
+        failure = 0;
+        while (!s.stop.load() && failure == 0) {
             std::uint32_t n = 0;
             std::uint64_t mark = 0;
-            while (!s.stop.load() && (n = GetSendBytes(block.data(), kBlockMax, &mark)) > 0) {
+            while (failure == 0 && !s.stop.load() &&
+                   (n = GetSendBytes(block.data(), kBlockMax, &mark)) > 0) {
                 serial.TakeStatus(); // bits of earlier events say nothing about this write
                 serial.QueueWrite(block.data(), n);
-                if (!WaitForWrite(serial, n)) {
-                    if (!s.stop.load()) {
-                        CSerialPort::ReportError();
-                        failed = true;
-                    }
-                    break;
+                const WriteEnd end = WaitForWrite(serial, n);
+                if (end == WriteEnd::Written) {
+                    s.sendFinished.store(mark);
+                    continue;
                 }
-                s.sendFinished.store(mark);
+                if (end == WriteEnd::Stopped)
+                    break;
+                // What the device took of the block counts as sent, and no
+                // byte more: the block's first byte lies n bytes before its mark.
+                const std::uint32_t written = std::min(serial.Written(), n);
+                if (written > 0)
+                    s.sendFinished.store(mark - n + written);
+                failure = end == WriteEnd::Failed ? TRANS_ERROR_LINE_FAILED : TRANS_ERROR_LINE_STALLED;
             }
-            if (failed || !SleepUnlessStopped(kPollMs))
+            if (failure != 0 || !SleepUnlessStopped(kPollMs))
                 break;
             DeliverReceived(serial, incoming);
-            SleepUnlessStopped(kPollMs);
+            // An idle port that vanished ends the link as a failed write does.
+            if (serial.Failed())
+                failure = TRANS_ERROR_LINE_FAILED;
+            else
+                SleepUnlessStopped(kPollMs);
         }
     }
-    const bool opened = s.connected.load();
     serial.ClosePort();
-    EndTransport(!failed ? 0 : opened ? TRANS_ERROR_LINK : TRANS_ERROR_NO_CONNECTION);
+    // The port error goes after the link's end: the main window closes its
+    // connections on it, and a transfer stopped by that close is told why
+    // the link had ended.
+    const bool lineFailed = (failure == TRANS_ERROR_LINE_FAILED || failure == TRANS_ERROR_LINE_STALLED) &&
+                            !s.stop.load();
+    EndTransport(failure);
+    if (lineFailed)
+        CSerialPort::ReportError();
 }

@@ -10,10 +10,17 @@
 #include <poll.h>
 #include <sys/eventfd.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
 namespace {
+
+// The device is watched in turns this long; a vanished port is found within
+// a second of going, whether a write waits or the line is idle.
+constexpr int kWatchMs = 250;
+constexpr auto kNodeCheckMs = std::chrono::milliseconds(kWatchMs);
+constexpr short kHangUp = POLLERR | POLLHUP | POLLNVAL;
 
 // A comm event sets the status bit of every event type in the mask.
 std::uint32_t StatusBitsFor(std::uint32_t mask)
@@ -84,8 +91,10 @@ CSerialPort::~CSerialPort()
 
 void CSerialPort::ReportError()
 {
-    const plat::HWND window = Comm().mainWindow.exchange(0);
-    if (window != 0)
+    // Once per registration; the window stays, as the link's end is still
+    // to be told to it.
+    const plat::HWND window = Comm().mainWindow.load();
+    if (window != 0 && !Comm().portErrorPosted.exchange(true))
         PostToWindow(window, WM_COMM_PORT_ERROR, 0, 0);
 }
 
@@ -135,6 +144,8 @@ bool CSerialPort::OpenPort(plat::HWND owner, int port, int baud, char parity, in
     std::lock_guard<std::mutex> lock(m_lock);
     m_writeBuffer.assign(writeSize, 0);
     m_writeLength = 0;
+    m_written = 0;
+    m_failed.store(false);
     m_readRing.assign(readSize, 0);
     m_readPos = m_writePos = m_count = 0;
     m_status = 0;
@@ -146,6 +157,8 @@ bool CSerialPort::OpenPort(plat::HWND owner, int port, int baud, char parity, in
 
     CloseDevice();
     const std::string path = plat::SerialDevicePath(port);
+    m_path = path;
+    m_nodeChecked = std::chrono::steady_clock::now();
     if (path.empty() || m_wakeFd < 0)
         return false;
     m_fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
@@ -200,6 +213,28 @@ std::uint32_t CSerialPort::TakeStatus()
     return status;
 }
 
+std::uint32_t CSerialPort::Written()
+{
+    std::lock_guard<std::mutex> lock(m_lock);
+    return m_written;
+}
+
+void CSerialPort::Fail()
+{
+    m_failed.store(true);
+}
+
+void CSerialPort::CheckDeviceNode()
+{
+    const auto now = std::chrono::steady_clock::now();
+    if (now - m_nodeChecked < kNodeCheckMs)
+        return;
+    m_nodeChecked = now;
+    struct stat st {};
+    if (::stat(m_path.c_str(), &st) != 0 && (errno == ENOENT || errno == ENOTDIR))
+        Fail();
+}
+
 std::uint32_t CSerialPort::ReadBuffered(std::uint8_t* buffer, std::uint32_t max)
 {
     std::lock_guard<std::mutex> lock(m_lock);
@@ -230,32 +265,35 @@ bool CSerialPort::ClosePort()
 }
 
 // Moves every byte the device holds into the read ring, as far as it has
-// room. False when the device has hung up or failed.
+// room; called once the device was seen readable. False when the device has
+// hung up or failed: a read error, or end of file at once (a raw line that
+// is merely drained also reads 0, but only after it gave something).
 bool CSerialPort::ReadAvailable()
 {
     std::lock_guard<std::mutex> lock(m_lock);
     const std::uint32_t size = static_cast<std::uint32_t>(m_readRing.size());
+    bool first = true;
     while (m_count < size) {
         const std::uint32_t chunk = std::min(size - m_count, size - m_writePos);
         const ssize_t r = ::read(m_fd, m_readRing.data() + m_writePos, chunk);
         if (r > 0) {
             m_writePos = (m_writePos + static_cast<std::uint32_t>(r)) % size;
             m_count += static_cast<std::uint32_t>(r);
+            first = false;
             continue;
         }
         if (r < 0 && errno == EINTR)
             continue;
         if (r < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
             return true;
-        if (r < 0)
-            ReportError();
-        return false; // end of file: the device is gone
+        return r == 0 && !first;
     }
     return true;
 }
 
 // Waits up to ms for the device (events) or the wake signal, reading what
-// arrives meanwhile. True when the device reported one of the events.
+// arrives meanwhile. True when the device reported one of the events; a
+// hang-up or a failed read fails the port.
 bool CSerialPort::WaitFor(short events, int ms)
 {
     bool room = false;
@@ -271,13 +309,17 @@ bool CSerialPort::WaitFor(short events, int ms)
         std::uint64_t v = 0;
         [[maybe_unused]] auto r = ::read(m_wakeFd, &v, sizeof v);
     }
-    if ((fds[1].revents & POLLIN) && (m_eventMask & EV_RXCHAR))
-        ReadAvailable();
+    if ((fds[1].revents & POLLIN) && (m_eventMask & EV_RXCHAR) && !ReadAvailable())
+        Fail();
+    if (fds[1].revents & kHangUp)
+        Fail();
     return (fds[1].revents & events) != 0;
 }
 
-// Writes the queued block. Incoming bytes are still gathered while the line
-// is busy, and a shutdown ends the write at once.
+// Writes the queued block, counting what the device takes. Incoming bytes
+// are still gathered while the line is busy, and a shutdown ends the write
+// at once. Only a block written whole is marked as carried out: a write
+// error, or a port that fails meanwhile, leaves the mark unset.
 void CSerialPort::WriteQueued()
 {
     std::vector<std::uint8_t> block;
@@ -285,23 +327,23 @@ void CSerialPort::WriteQueued()
         std::lock_guard<std::mutex> lock(m_lock);
         block.assign(m_writeBuffer.begin(), m_writeBuffer.begin() + m_writeLength);
         m_writeLength = 0;
+        m_written = 0;
     }
     std::size_t done = 0;
-    bool failed = false;
-    while (done < block.size() && !m_shutdown.load()) {
+    while (done < block.size() && !m_shutdown.load() && !Failed()) {
         const ssize_t w = ::write(m_fd, block.data() + done, block.size() - done);
-        if (w > 0)
+        if (w > 0) {
             done += static_cast<std::size_t>(w);
-        else if (w < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
+            std::lock_guard<std::mutex> lock(m_lock);
+            m_written = static_cast<std::uint32_t>(done);
+        } else if (w < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
             WaitFor(POLLOUT, 50);
-        else if (!(w < 0 && errno == EINTR)) {
-            failed = true;
-            break;
+            CheckDeviceNode();
+        } else if (!(w < 0 && errno == EINTR)) {
+            Fail();
         }
     }
-    if (failed)
-        ReportError();
-    if (!m_shutdown.load() && (m_eventMask & EV_TXEMPTY)) {
+    if (done == block.size() && !Failed() && !m_shutdown.load() && (m_eventMask & EV_TXEMPTY)) {
         std::lock_guard<std::mutex> lock(m_lock);
         m_status |= SERIAL_STATUS_WRITTEN;
     }
@@ -322,10 +364,11 @@ void CSerialPort::EventThreadProc()
             std::lock_guard<std::mutex> lock(m_lock);
             room = m_count < m_readRing.size();
         }
-        // A hung-up device stays readable; it is watched again only after a pause.
-        const bool watchDevice = room && !backOff;
-        pollfd fds[2] = {{m_wakeFd, POLLIN, 0}, {m_fd, POLLIN, 0}};
-        const int rc = ::poll(fds, watchDevice ? 2 : 1, watchDevice ? 1000 : 50);
+        // A failed device stays readable and hung up: it is not watched
+        // again. With the read ring full only a hang-up is watched for.
+        const bool watchDevice = !Failed() && !backOff;
+        pollfd fds[2] = {{m_wakeFd, POLLIN, 0}, {m_fd, static_cast<short>(room ? POLLIN : 0), 0}};
+        const int rc = ::poll(fds, watchDevice ? 2 : 1, watchDevice ? kWatchMs : 50);
         backOff = false;
         if (m_shutdown.load())
             break;
@@ -344,12 +387,14 @@ void CSerialPort::EventThreadProc()
                 m_status |= StatusBitsFor(m_eventMask);
             }
             if ((fds[1].revents & POLLIN) && (m_eventMask & EV_RXCHAR) && !ReadAvailable())
-                backOff = true;
-            if (fds[1].revents & (POLLERR | POLLHUP | POLLNVAL)) {
-                ReportError();
-                backOff = true;
-            }
+                Fail();
+            if (fds[1].revents & kHangUp)
+                Fail();
+            // Bytes the read ring has no room for yet keep the device readable.
+            backOff = !(m_eventMask & EV_RXCHAR);
         }
+        if (!Failed())
+            CheckDeviceNode();
         if (m_writeRequest.exchange(false))
             WriteQueued();
     }

@@ -6,8 +6,10 @@
 #include "platform/Win.h"
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <mutex>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -18,7 +20,7 @@ constexpr std::uint32_t SERIAL_STATUS_BREAK = 0x04;
 constexpr std::uint32_t SERIAL_STATUS_LINEERROR = 0x08;
 constexpr std::uint32_t SERIAL_STATUS_RING = 0x10;
 constexpr std::uint32_t SERIAL_STATUS_TXEMPTY = 0x20;
-constexpr std::uint32_t SERIAL_STATUS_WRITTEN = 0x40;  // a queued write has been carried out
+constexpr std::uint32_t SERIAL_STATUS_WRITTEN = 0x40;  // a queued write has been carried out whole
 
 // Comm event types of the event mask.
 constexpr std::uint32_t EV_RXCHAR = 0x0001;
@@ -52,12 +54,20 @@ public:
 
     std::uint32_t TakeStatus();
 
+    // The port has failed since it was opened: a write error, a hang-up, a
+    // read error or end of file, or its device node gone. It stays failed
+    // until the next open; the serial transport reports it as it ends.
+    bool Failed() const { return m_failed.load(); }
+    // Bytes of the last queued block that the device has taken so far.
+    std::uint32_t Written();
+
     // Takes max bytes when 0 < max <= the bytes held, else all of them.
     std::uint32_t ReadBuffered(std::uint8_t* buffer, std::uint32_t max);
 
     bool ClosePort();
 
-    // Posts WM_COMM_PORT_ERROR to the registered main window once.
+    // Posts WM_COMM_PORT_ERROR to the registered main window, once per
+    // registration.
     static void ReportError();
 
 private:
@@ -68,6 +78,10 @@ private:
     void WriteQueued();
     void CloseDevice();
     bool WaitFor(short events, int ms);
+    void Fail();
+    // Fails the port when its device node has gone; looks at most every
+    // kNodeCheckMs, so an idle or a stalled line still notices within a second.
+    void CheckDeviceNode();
 
     plat::HWND m_owner = 0;
     int m_port = 0;
@@ -78,10 +92,14 @@ private:
     std::atomic<bool> m_shutdown{false};
     std::atomic<bool> m_writeRequest{false};
     bool m_closed = true;
+    std::atomic<bool> m_failed{false};
+    std::string m_path;  // the device, as opened
+    std::chrono::steady_clock::time_point m_nodeChecked;
 
     std::mutex m_lock;  // port handle, write buffer, read ring, status word
     std::vector<std::uint8_t> m_writeBuffer;
     std::uint32_t m_writeLength = 0;
+    std::uint32_t m_written = 0;
     std::vector<std::uint8_t> m_readRing;
     std::uint32_t m_readPos = 0;
     std::uint32_t m_writePos = 0;

@@ -15,8 +15,6 @@
 
 namespace {
 
-constexpr std::uint32_t kLinkSerial = 0;
-constexpr std::uint32_t kLinkNetwork = 1;
 // A closing link gives queued bytes this many turns of 100 ms to go out.
 constexpr int kDrainTurns = 20;
 
@@ -91,7 +89,7 @@ void EndTransport(plat::LPARAM reason)
     s.running.store(false);
 }
 
-LinkCheck EnsureNetworkLink(const std::atomic<bool>* abort)
+LinkCheck EnsureLink(std::uint32_t mode, const std::atomic<bool>* abort)
 {
     CommState& s = Comm();
     {
@@ -103,13 +101,13 @@ LinkCheck EnsureNetworkLink(const std::atomic<bool>* abort)
                 return LinkCheck::Failed;
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
         }
-        if (s.linkMode.load() != kLinkNetwork || !s.commThread.joinable())
+        if (s.linkMode.load() != mode || !s.commThread.joinable())
             return LinkCheck::NoLink;
         if (!s.running.load()) {
             if (s.linkEnd.load() == 0)
                 return LinkCheck::NoLink;
             s.commThread.join();
-            if (!StartTransportLocked(s, kLinkNetwork, s.linkArgument))
+            if (!StartTransportLocked(s, mode, s.linkArgument))
                 return LinkCheck::Failed;
         }
     }
@@ -133,6 +131,7 @@ std::uint32_t SetMainFramWnd(plat::HWND window, std::uint32_t mode)
     if (window == 0 || window == static_cast<plat::HWND>(-1))
         return 1;
     Comm().mainWindow.store(window);
+    Comm().portErrorPosted.store(false);
     return 0;
 }
 

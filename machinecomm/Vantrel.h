@@ -23,11 +23,14 @@ constexpr plat::UINT WM_COMM_ANSWER = plat::WM_USER + 100;
 // count. TRANS_PROGRESS_PERCENT: lParam the share of the stream the transport
 // has sent, 0..99 while sending and 100 once as the last message of a
 // transfer that sent or saved the whole stream. TRANS_PROGRESS_FAILED, the
-// last message of any other transfer: lParam one of TRANS_ERROR_*.
+// last message of any other transfer: lParam one of TRANS_ERROR_*. A serial
+// transfer that fails once sending has begun posts TRANS_PROGRESS_SENT just
+// before it: lParam the stream bytes the port took.
 constexpr plat::UINT WM_TRANS_PROGRESS = plat::WM_USER + 106;
 constexpr plat::WPARAM TRANS_PROGRESS_START = 1;
 constexpr plat::WPARAM TRANS_PROGRESS_PERCENT = 2;
 constexpr plat::WPARAM TRANS_PROGRESS_FAILED = 3;
+constexpr plat::WPARAM TRANS_PROGRESS_SENT = 4;
 constexpr plat::LPARAM TRANS_ERROR_MEMORY = 1;  // the stream buffer could not be had
 constexpr plat::LPARAM TRANS_ERROR_JOB = 2;     // the job makes no stream (longer than 256 MB)
 constexpr plat::LPARAM TRANS_ERROR_FILE = 3;    // the .out file could not be written whole
@@ -43,6 +46,13 @@ constexpr plat::LPARAM TRANS_ERROR_RESET = 8;         // the controller reset th
 constexpr plat::LPARAM TRANS_ERROR_EXCHANGE = 9;      // the answer carried other exchange bytes
 constexpr plat::LPARAM TRANS_ERROR_NO_CONNECTION = 10; // no connection within 3 s (or the
                                                        // serial port could not be opened)
+// Why a serial link ended. A block counts as sent once the port has taken
+// all of it; the serial protocol has no answers, so bytes a line loses
+// without an error cannot be told.
+constexpr plat::LPARAM TRANS_ERROR_LINE_FAILED = 11;  // a write failed or the port went away
+                                                      // (hang-up, read error or end of file,
+                                                      // device node gone)
+constexpr plat::LPARAM TRANS_ERROR_LINE_STALLED = 12; // a write was not carried out in time
 
 // Results of VQ_TransFileOperate.
 constexpr std::uint32_t TRANS_STARTED = 0;
@@ -56,10 +66,13 @@ constexpr std::uint32_t TRANS_NO_THREAD = 3;    // the transfer thread could not
 // Posted to the registered main window when the link changes: wParam 1
 // once a transport has made its connection (opened its port), wParam 0 when
 // it has ended by itself, lParam then the TRANS_ERROR_* of why (a link
-// ended by VqEtCommThrd posts nothing). Posted in the order they happen.
+// ended by VqEtCommThrd posts nothing). Posted in the order they happen. A
+// serial port that fails or vanishes, also while idle, ends the link within
+// a second.
 constexpr plat::UINT WM_COMM_LINK_STATE = plat::WM_USER + 107;
 
-// Posted once per registered main window when the serial port fails.
+// Posted once per registered main window when the serial port fails; a
+// failure that ends the link is posted after its WM_COMM_LINK_STATE.
 constexpr plat::UINT WM_COMM_PORT_ERROR = plat::WM_USER + 110;
 
 extern "C" {
@@ -83,11 +96,13 @@ VANTREL_API void VqEtCommThrd(std::uint32_t wait);
 
 // Online command `code` (1..34, OP_* of OnlineOperate.h) with the data it
 // reads; link non-zero = network. wait non-zero: window is told of the
-// answer with WM_COMM_ANSWER. A network link whose transport has ended by
-// itself is first started again, once, and the command waits until it has
-// its connection (at most 3 s). Returns 0 when data is null for an
-// operation that reads it, when that connection cannot be made, or when the
-// command had to wait for the send ring and no link runs; else 1.
+// answer with WM_COMM_ANSWER. A link whose transport has ended by itself
+// (network or serial) is first started again, once, and the command waits
+// until it has its connection or port (at most 3 s). Returns 0 when data is
+// null for an operation that reads it, when that connection or port cannot
+// be had, or when the command had to wait for the send ring and no link
+// runs or the link ended before the command was sent (on the network:
+// answered; on a serial link: taken whole by the port); else 1.
 VANTREL_API std::uint32_t VQ_OnlineOperate(std::uint8_t link, std::int32_t code, const void* data,
                                            std::uint32_t wait, plat::HWND window);
 
@@ -100,9 +115,10 @@ VANTREL_API std::int32_t GetWidthAndHigh(WORKHEAD* head, std::uint32_t* length,
 // Starts the transfer of one job: its stream is saved as the .out file of
 // the job's path (operation 2; written under a temporary name and renamed
 // when whole) or sent over the link, followed by the start command when the
-// request asks for it. A network link whose transport has ended by itself is
+// request asks for it. A link whose transport has ended by itself is
 // started again once first, as for a command. On the network the transfer
-// succeeds only once the controller has answered its last packet.
+// succeeds only once the controller has answered its last packet, on a
+// serial link once the port has taken the last byte.
 // TRANS_STARTED once the transfer thread runs, which then posts the
 // request's progress messages; the request, its job and its ready data stay
 // unchanged until the last message. Otherwise nothing is posted and the

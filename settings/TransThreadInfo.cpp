@@ -353,10 +353,14 @@ std::u16string MachineAddressText(const MachineNode& machine, const SoftwareSett
 
 std::u16string MachineLinkText(int entry, const MachineNode& machine, const SoftwareSettings& settings)
 {
-    std::u16string text = LanguageText(RegisteredLanguageTable(), kErrorSection, entry);
+    return FillMachineLinkText(LanguageText(RegisteredLanguageTable(), kErrorSection, entry), machine,
+                               MachineAddressText(machine, settings));
+}
+
+std::u16string FillMachineLinkText(std::u16string text, const MachineNode& machine, const std::u16string& address)
+{
     // The name last: what it holds is never taken for a mark.
-    const std::pair<std::u16string_view, std::u16string> fills[] = {
-        {u"%2", MachineAddressText(machine, settings)}, {u"%1", machine.Name()}};
+    const std::pair<std::u16string_view, std::u16string> fills[] = {{u"%2", address}, {u"%1", machine.Name()}};
     for (const auto& [mark, fill] : fills) {
         const std::size_t at = text.find(mark);
         if (at != std::u16string::npos)

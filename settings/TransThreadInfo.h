@@ -156,3 +156,5 @@ std::u16string MachineAddressText(const MachineNode& machine, const SoftwareSett
 // its name, "%2" for its address text.
 constexpr int kMachineOfflineText = 30; // a command found no connection
 std::u16string MachineLinkText(int entry, const MachineNode& machine, const SoftwareSettings& settings);
+// The same marks filled in a text already taken, with the address given.
+std::u16string FillMachineLinkText(std::u16string text, const MachineNode& machine, const std::u16string& address);

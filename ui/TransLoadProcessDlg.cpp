@@ -9,6 +9,7 @@
 #include "platform/CodePage.h"
 #include "platform/Prompt.h"
 #include "platform/RecordPool.h"
+#include "platform/SerialPorts.h"
 #include "processing/FileTrans.h"
 #include "processing/JobRecords.h"
 #include "settings/LanguageTable.h"
@@ -48,6 +49,9 @@ constexpr int kRefusedText = 39;
 constexpr int kNoThreadText = 40;
 constexpr int kFileUnreadableText = 43;
 constexpr int kJobTooLongToSaveText = 44;
+constexpr int kLineFailedText = 49;
+constexpr int kLineStalledText = 50;
+constexpr int kPortNotOpenedText = 51;
 
 // The message of each result TransFile gives for a transfer it did not
 // start.
@@ -220,6 +224,8 @@ void CTransLoadProcessDlg::OnInitDialog()
         return;
     }
     m_pMachine = m_context.m_pSettings != nullptr ? CurrentMachineOf(*m_context.m_pSettings) : nullptr;
+    // A port error resets the port choice while the failure is still on its way.
+    m_comPort = m_context.m_pSettings != nullptr ? static_cast<int>(m_context.m_pSettings->m_nComPort) : 0;
     if (m_pMachine == nullptr) {
         QTimer::singleShot(0, this, [this] { Fail(kNoMachineText); });
         return;
@@ -334,7 +340,9 @@ void CTransLoadProcessDlg::Transfer()
 
 void CTransLoadProcessDlg::OnPostedMessage(plat::UINT msg, plat::WPARAM wParam, plat::LPARAM lParam)
 {
-    if (msg != WM_TRANS_PROGRESS || m_pMachine == nullptr || m_pMachine->m_session == nullptr)
+    // The connection may be gone already (a serial port error closes every
+    // connection): the end of the transfer is still said.
+    if (msg != WM_TRANS_PROGRESS || m_pMachine == nullptr)
         return;
     // Answers that arrive during a transfer are dropped.
     ANSWERREC* answers = GetMsgAnswer();
@@ -344,6 +352,8 @@ void CTransLoadProcessDlg::OnPostedMessage(plat::UINT msg, plat::WPARAM wParam, 
     m_watchdog->start();
     if (wParam == TRANS_PROGRESS_START) {
         m_announced = static_cast<long long>(lParam);
+    } else if (wParam == TRANS_PROGRESS_SENT) {
+        m_lineSent = static_cast<long long>(lParam);
     } else if (wParam == TRANS_PROGRESS_PERCENT) {
         const int percent = static_cast<int>(std::clamp<plat::LPARAM>(lParam, 0, 100));
         if (percent != m_percent) {
@@ -366,7 +376,39 @@ void CTransLoadProcessDlg::OnPostedMessage(plat::UINT msg, plat::WPARAM wParam, 
 
 void CTransLoadProcessDlg::FailTransfer(plat::LPARAM code)
 {
+    if (m_mode != MODE_SAVE && m_pMachine->m_link_type == 0) {
+        const std::u16string text = SerialFailureText(code, *m_pMachine, m_comPort, m_lineSent, m_announced);
+        if (!text.empty()) {
+            FailWith(text);
+            return;
+        }
+    }
     FailWith(FailureText(code, m_mode == MODE_SAVE, *m_pMachine, *m_context.m_pSettings, m_path));
+}
+
+std::u16string CTransLoadProcessDlg::SerialFailureText(plat::LPARAM code, const MachineNode& machine, int port,
+                                                       long long sent, long long total)
+{
+    int entry = 0;
+    if (code == TRANS_ERROR_LINE_FAILED)
+        entry = kLineFailedText;
+    else if (code == TRANS_ERROR_LINE_STALLED)
+        entry = kLineStalledText;
+    else if (code == TRANS_ERROR_NO_CONNECTION)
+        entry = kPortNotOpenedText;
+    else
+        return {};
+    std::string name = "COM" + std::to_string(port);
+    if (const std::string device = plat::SerialDevicePath(port); !device.empty())
+        name += " (" + device + ")";
+    std::u16string text = ErrorText(entry);
+    const std::pair<std::u16string_view, long long> counts[] = {{u"%3", sent}, {u"%4", total}};
+    for (const auto& [mark, count] : counts) {
+        const std::size_t at = text.find(mark);
+        if (at != std::u16string::npos)
+            text.replace(at, mark.size(), plat::Utf8ToUtf16(std::to_string(std::max(count, 0LL))));
+    }
+    return FillMachineLinkText(std::move(text), machine, plat::Utf8ToUtf16(name));
 }
 
 std::u16string CTransLoadProcessDlg::RefusalText(std::uint32_t result)

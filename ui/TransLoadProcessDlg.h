@@ -60,6 +60,13 @@ public:
     static std::u16string RefusalText(std::uint32_t result);
     static std::u16string FailureText(plat::LPARAM code, bool saving, const MachineNode& machine,
                                       const SoftwareSettings& settings, const std::u16string& path);
+    // The message of a send over serial port `port` that ended with code,
+    // when the port has one of its own: the line failed or stalled after
+    // `sent` of `total` stream bytes, or the port could not be opened. The
+    // port is named as the operator chose it and by its device. Empty for
+    // any other code.
+    static std::u16string SerialFailureText(plat::LPARAM code, const MachineNode& machine, int port,
+                                            long long sent, long long total);
 
     // Time without progress after the start that ends the transfer; 60 s
     // unless a test shortens it (0 restores the default).
@@ -113,6 +120,8 @@ private:
     bool m_transferring = false; // TransFile took the job
     bool m_jobReady = false;     // built (or a work file), awaiting the start delay
     long long m_announced = -1;  // byte count of the stream (wParam 1)
+    long long m_lineSent = -1;   // stream bytes a serial port took (wParam 4)
+    int m_comPort = 0;           // serial port of the send, as it started
     int m_percent = 0;
     QProgressBar* m_progress = nullptr;
     CJobBuild* m_build = nullptr;

@@ -72,6 +72,8 @@ protected:
     void TearDown() override
     {
         VqEtCommThrd(0);
+        // A link that ended by itself leaves its rings as they were.
+        ResetRings();
         SetMessagePoster(nullptr);
     }
     std::size_t Posted(UINT msg, HWND window) const

@@ -145,7 +145,7 @@ TEST_F(NetTransfer, ACommandMakesAnEndedLinkAgainOnceAndFailsWhenNoConnectionCan
 {
     fake.Script({Fake::ResetConnection()});
     StartLink();
-    EXPECT_EQ(VQ_OnlineOperate(1, OP_STOP, nullptr, 0, 0), 1u);
+    EXPECT_EQ(VQ_OnlineOperate(1, OP_STOP, nullptr, 0, 0), 0u) << "reset, never answered: not sent";
     ASSERT_TRUE(WaitUntil([&] { return !LinkStates().empty() && LinkStates().back().first == 0; }, 3000));
     EXPECT_EQ(LinkStates().back(), (std::pair<WPARAM, LPARAM>{0, TRANS_ERROR_RESET}));
 
@@ -161,6 +161,23 @@ TEST_F(NetTransfer, ACommandMakesAnEndedLinkAgainOnceAndFailsWhenNoConnectionCan
     EXPECT_EQ(VQ_OnlineOperate(1, OP_QUERY_STATE, nullptr, 0, 0), 0u);
     EXPECT_EQ(GetSendBytesLen(), 0u) << "nothing queued";
     EXPECT_EQ(fake.Packets().size(), 2u);
+}
+
+TEST_F(NetTransfer, ACommandOnConnectionsClosedUnreadIsNotSentAndIsOneFailure)
+{
+    // Every connection is accepted and closed before a byte is read.
+    fake.Script(std::vector<Fake::Step>(6, Fake::CloseOnAccept()));
+    StartLink();
+    ASSERT_TRUE(fake.WaitForConnections(1, 2000));
+    EXPECT_EQ(VQ_OnlineOperate(1, OP_STOP, nullptr, 0, 0), 0u);
+    EXPECT_TRUE(fake.Packets().empty());
+    ASSERT_TRUE(WaitUntil([&] { return !LinkStates().empty(); }, 3000));
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    ASSERT_EQ(LinkStates().size(), 2u) << "up, then one failure";
+    EXPECT_EQ(LinkStates()[1].first, 0u);
+    EXPECT_TRUE(LinkStates()[1].second == TRANS_ERROR_CLOSED || LinkStates()[1].second == TRANS_ERROR_RESET)
+        << LinkStates()[1].second;
+    EXPECT_FALSE(Comm().running.load());
 }
 
 } // namespace

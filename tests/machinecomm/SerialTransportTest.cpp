@@ -251,8 +251,16 @@ TEST_F(SerialTransport, StalledLineEndsTheTransferWithAFailure)
     const bool ended = WaitForTransferEnd(5000);
     SetSerialWriteBoundForTesting(0);
     ASSERT_TRUE(ended);
-    EXPECT_EQ(Progress().back(), (std::pair<WPARAM, LPARAM>{3, TRANS_ERROR_LINK}));
+    const auto seen = Progress();
+    ASSERT_GE(seen.size(), 3u);
+    EXPECT_EQ(seen.back(), (std::pair<WPARAM, LPARAM>{3, TRANS_ERROR_LINE_STALLED}));
+    // What the device buffered counts, never the whole job, and never 100 %.
+    EXPECT_EQ(seen[seen.size() - 2].first, TRANS_PROGRESS_SENT);
+    EXPECT_GT(seen[seen.size() - 2].second, 0);
+    EXPECT_LT(seen[seen.size() - 2].second, 200000);
+    EXPECT_EQ(std::count(seen.begin(), seen.end(), std::pair<WPARAM, LPARAM>{2, 100}), 0);
     EXPECT_FALSE(Running());
+    EXPECT_EQ(PostedTo(WM_COMM_LINK_STATE, kMainWindow).back(), (std::pair<WPARAM, LPARAM>{0, TRANS_ERROR_LINE_STALLED}));
 }
 
 } // namespace

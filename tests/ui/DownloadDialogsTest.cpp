@@ -5,6 +5,7 @@
 #include "HeldStep.h"
 #include "MachineStage.h"
 #include "../support/ManyLines.h"
+#include "../support/PtyLine.h"
 
 #include "qtplatform/QtMessagePoster.h"
 #include "machinecomm/Vantrel.h"
@@ -39,6 +40,7 @@
 #include <cstring>
 #include <filesystem>
 #include <optional>
+#include <regex>
 
 namespace {
 
@@ -318,6 +320,72 @@ TEST_F(Download, EveryRefusalAndFailureCodeShowsItsOwnMessage)
               u"The job is too large for a work file; nothing was saved.");
     EXPECT_EQ(CTransLoadProcessDlg::FailureText(TRANS_ERROR_FILE, true, Machine(0), g_settings, u"/w/job.out"),
               u"/w/job.out could not be written.");
+}
+
+TEST_F(Download, TheSerialLinesOwnFailuresNameThePortItsDeviceAndTheBytes)
+{
+    SetPort(7, "/dev/ttyUSB0");
+    EXPECT_EQ(CTransLoadProcessDlg::SerialFailureText(TRANS_ERROR_LINE_FAILED, Machine(0), 7, 20032, 200213),
+              u"A on COM7 (/dev/ttyUSB0): the serial line failed after 20032 of 200213 bytes; "
+              u"the job was not sent whole.");
+    EXPECT_EQ(CTransLoadProcessDlg::SerialFailureText(TRANS_ERROR_LINE_STALLED, Machine(0), 7, 0, 512),
+              u"A on COM7 (/dev/ttyUSB0): the serial line took no more bytes in time after 0 of 512 bytes; "
+              u"the job was not sent whole.");
+    EXPECT_EQ(CTransLoadProcessDlg::SerialFailureText(TRANS_ERROR_NO_CONNECTION, Machine(0), 7, -1, 512),
+              u"The serial port COM7 (/dev/ttyUSB0) of A could not be opened; nothing was sent.");
+    EXPECT_EQ(CTransLoadProcessDlg::SerialFailureText(TRANS_ERROR_CLOSED, Machine(0), 7, 0, 512), u"");
+}
+
+// A serial machine whose line is closed once the far side has read 1,000
+// bytes of a job the device cannot hold whole: the main window's port error
+// closes the connection and resets the port choice while the transfer's
+// failure is on its way, and the dialog still says it, with the port the
+// job went to and how far it got; the machine is offline.
+TEST_F(Download, ASerialLineClosedMidJobIsAFailureWithThePortAndTheBytesNeverASuccess)
+{
+    for (int i = 0; i < 6000; ++i)
+        AddRect(i % 100 * 2.0, i / 100 * 2.0, i % 100 * 2.0 + 1.5, i / 100 * 2.0 + 1.0 + i % 7 * 0.1);
+    const std::string name = Root() + "ttyLine";
+    plat::PtyLine line(name);
+    ASSERT_TRUE(line.Ok());
+    SetPort(7, name);
+    g_settings.m_nComPort = 7;
+    Machine(0).m_link_type = 0;
+
+    // What the main frame does with the library's messages.
+    class Frame : public PostedMessageTarget {
+    public:
+        void OnPostedMessage(plat::UINT msg, plat::WPARAM wParam, plat::LPARAM) override
+        {
+            if (msg == WM_COMM_LINK_STATE)
+                OnMachineLinkState(g_settings.m_pMachines, wParam != 0);
+            if (msg == WM_COMM_PORT_ERROR) {
+                CloseMachineConnections(g_settings.m_pMachines, false);
+                g_settings.m_nComPort = 0;
+            }
+        }
+    } frame;
+    SetMainFrameWindow(m_poster.RegisterWindow(&frame));
+
+    line.Read(1000);
+    const bool sent = Run(0, "job.out");
+    SetMainFrameWindow(0);
+    EXPECT_FALSE(sent);
+    EXPECT_EQ(line.Received().size(), 1000u);
+    EXPECT_TRUE(line.Closed());
+    const std::string text = plat::Utf16ToUtf8(LastMessage());
+    std::smatch m;
+    ASSERT_TRUE(std::regex_match(text, m,
+                                 std::regex("A on COM7 \\(" + name +
+                                            "\\): the serial line failed after ([0-9]+) of ([0-9]+) bytes; "
+                                            "the job was not sent whole\\.")))
+        << text;
+    const long long took = std::stoll(m[1].str());
+    const long long total = std::stoll(m[2].str());
+    EXPECT_GE(took, 1000);
+    EXPECT_LT(took, total);
+    EXPECT_EQ(Machine(0).m_session, nullptr);
+    EXPECT_EQ(Machine(0).m_online, 0);
 }
 
 TEST_F(Download, NothingToSendNoMachineOrAnotherMachinesLinkRejectWithoutSending)
