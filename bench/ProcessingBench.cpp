@@ -146,24 +146,31 @@ std::vector<Piece> MakeShuffledLoops()
     return pieces;
 }
 
-void BM_UniteShuffledLoops100kPieces(benchmark::State& state)
+// Each iteration unites the pieces, freshly linked, as after an import
+// (tolerance 0.001); returns the number of objects the last one left.
+int UniteAsAfterImport(benchmark::State& state, const std::vector<Piece>& pieces)
 {
-    const std::vector<Piece> pieces = MakeShuffledLoops();
+    int objects = 0;
     for (auto _ : state) {
         state.PauseTiming();
         CDocData* list = MakeList(pieces);
         state.ResumeTiming();
         CPathProc::UniteCurves(list, 0.001, 0, nullptr);
         state.PauseTiming();
-        int objects = 0;
+        objects = 0;
         for (const CDocData* o = list; o != nullptr; o = o->m_pNext)
             ++objects;
         DeleteObjectList(list);
-        if (objects != 20000)
-            state.SkipWithError("a loop stayed open");
         state.ResumeTiming();
     }
     state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(pieces.size()));
+    return objects;
+}
+
+void BM_UniteShuffledLoops100kPieces(benchmark::State& state)
+{
+    if (UniteAsAfterImport(state, MakeShuffledLoops()) != 20000)
+        state.SkipWithError("a loop stayed open");
 }
 BENCHMARK(BM_UniteShuffledLoops100kPieces)->Unit(benchmark::kMillisecond)->Iterations(5);
 
@@ -205,24 +212,14 @@ std::vector<Piece> MakeSharedPoints()
 }
 
 // Argument: 0 for 100,000 copies of the block at one place, 1 for the
-// million ends on a thousand points; united as after an import.
+// million ends on a thousand points.
 void BM_UniteCrowdedEnds(benchmark::State& state)
 {
-    const std::vector<Piece> pieces = state.range(0) == 0 ? MakeBlockCopies(100000) : MakeSharedPoints();
-    for (auto _ : state) {
-        state.PauseTiming();
-        CDocData* list = MakeList(pieces);
-        state.ResumeTiming();
-        CPathProc::UniteCurves(list, 0.001, 0, nullptr);
-        state.PauseTiming();
-        int objects = 0;
-        for (const CDocData* o = list; o != nullptr; o = o->m_pNext)
-            ++objects;
-        DeleteObjectList(list);
-        state.counters["objects"] = objects;
-        state.ResumeTiming();
-    }
-    state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(pieces.size()));
+    const bool copies = state.range(0) == 0;
+    const int objects = UniteAsAfterImport(state, copies ? MakeBlockCopies(100000) : MakeSharedPoints());
+    state.counters["objects"] = objects;
+    if (copies && objects != 1)
+        state.SkipWithError("the copies did not become one curve");
 }
 BENCHMARK(BM_UniteCrowdedEnds)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3);
 
