@@ -57,22 +57,23 @@ private:
         std::int64_t cx;
         std::int64_t cy;
         std::uint32_t begin;
-        std::uint32_t end; // begin == end: not in use, or emptied
+        std::uint32_t end; // its groups: m_groups[begin .. end)
     };
     static constexpr std::size_t kNoSlot = std::numeric_limits<std::size_t>::max();
     std::int64_t CellOf(double v) const;
     std::size_t Slot(std::int64_t cx, std::int64_t cy) const;
     static std::size_t Hash(std::int64_t cx, std::int64_t cy);
-    // The groups of one cell's ends, given in object order.
-    void GroupCell(Group* ends, std::size_t count);
+    // The groups of one cell's ends, given (as places in m_added) in object
+    // order.
+    void GroupCell(const std::uint32_t* ends, std::size_t count);
 
     const double m_dist;
     const double m_perCell;
-    std::vector<Group> m_added;
+    std::vector<Group> m_added; // the ends as added, until Build
     std::vector<Group> m_groups;
     std::vector<std::uint32_t> m_objects;
     std::vector<Cell> m_cells; // open addressing, at most half full
-    std::vector<std::uint8_t> m_used;
+    std::vector<std::uint8_t> m_used; // which of m_cells are cells
     std::size_t m_mask = 0;
 };
 
