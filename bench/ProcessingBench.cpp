@@ -146,26 +146,82 @@ std::vector<Piece> MakeShuffledLoops()
     return pieces;
 }
 
-void BM_UniteShuffledLoops100kPieces(benchmark::State& state)
+// Each iteration unites the pieces, freshly linked, as after an import
+// (tolerance 0.001); returns the number of objects the last one left.
+int UniteAsAfterImport(benchmark::State& state, const std::vector<Piece>& pieces)
 {
-    const std::vector<Piece> pieces = MakeShuffledLoops();
+    int objects = 0;
     for (auto _ : state) {
         state.PauseTiming();
         CDocData* list = MakeList(pieces);
         state.ResumeTiming();
         CPathProc::UniteCurves(list, 0.001, 0, nullptr);
         state.PauseTiming();
-        int objects = 0;
+        objects = 0;
         for (const CDocData* o = list; o != nullptr; o = o->m_pNext)
             ++objects;
         DeleteObjectList(list);
-        if (objects != 20000)
-            state.SkipWithError("a loop stayed open");
         state.ResumeTiming();
     }
     state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(pieces.size()));
+    return objects;
+}
+
+void BM_UniteShuffledLoops100kPieces(benchmark::State& state)
+{
+    if (UniteAsAfterImport(state, MakeShuffledLoops()) != 20000)
+        state.SkipWithError("a loop stayed open");
 }
 BENCHMARK(BM_UniteShuffledLoops100kPieces)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// Copies of one open block of four line pieces, all at one place, as an
+// array of block insertions imports them: every end is shared by one end
+// of each copy, and the whole set becomes one curve that runs back and
+// forth through the copies.
+std::vector<Piece> MakeBlockCopies(int copies)
+{
+    const double x[5] = {0.0, 10.0, 10.0, 0.0, 0.0};
+    const double y[5] = {0.0, 0.0, 10.0, 10.0, 5.0};
+    std::vector<Piece> pieces;
+    pieces.reserve(static_cast<std::size_t>(copies) * 4);
+    for (int c = 0; c < copies; ++c) {
+        for (int k = 0; k < 4; ++k)
+            pieces.push_back({x[k], y[k], x[k + 1], y[k + 1]});
+    }
+    return pieces;
+}
+
+// 500,000 pieces whose 1,000,000 ends lie on 1,000 points (a 40 x 25 grid
+// 10 apart, each piece between two random grid points), in random order.
+std::vector<Piece> MakeSharedPoints()
+{
+    std::mt19937 rng(41);
+    std::uniform_int_distribution<int> point(0, 999);
+    std::vector<Piece> pieces;
+    pieces.reserve(500000);
+    auto x = [](int p) { return 10.0 * (p % 40); };
+    auto y = [](int p) { return 10.0 * (p / 40); };
+    for (int k = 0; k < 500000; ++k) {
+        const int a = point(rng);
+        int b = point(rng);
+        if (b == a)
+            b = (a + 1) % 1000;
+        pieces.push_back({x(a), y(a), x(b), y(b)});
+    }
+    return pieces;
+}
+
+// Argument: 0 for 100,000 copies of the block at one place, 1 for the
+// million ends on a thousand points.
+void BM_UniteCrowdedEnds(benchmark::State& state)
+{
+    const bool copies = state.range(0) == 0;
+    const int objects = UniteAsAfterImport(state, copies ? MakeBlockCopies(100000) : MakeSharedPoints());
+    state.counters["objects"] = objects;
+    if (copies && objects != 1)
+        state.SkipWithError("the copies did not become one curve");
+}
+BENCHMARK(BM_UniteCrowdedEnds)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 // A million nodes 0.25 apart along a gentle wave, reduced with the import's
 // limits (1.0 world unit, pi/2).

@@ -1,8 +1,11 @@
 // The clean-up of a closed contour's raw offset ring: the ring split into
 // simple loops wherever it crosses, touches or runs along itself (segments
 // found against each other over a grid, meeting points within a hair taken
-// as one), and of those loops the outlines that run the source's way round
-// and keep the offset distance from it everywhere.
+// as one), and of those loops the ones that keep the offset distance from
+// the source along every edge: the outlines that run the source's way
+// round, and the holes inside them that run the other way (an outward
+// offset of a part whose hole opens to its edge through a narrow slit keeps
+// the hole).
 #include "OffsetLoops.h"
 #include "SpatialGrid.h"
 
@@ -11,6 +14,7 @@
 #include <cstdint>
 #include <limits>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 namespace plat::offset {
@@ -75,6 +79,23 @@ double PointSegmentDistance(double px, double py, double ax, double ay, double b
     t = std::clamp(t, 0.0, 1.0);
     const double ex = px - (ax + t * dx), ey = py - (ay + t * dy);
     return std::sqrt(ex * ex + ey * ey);
+}
+
+// The shortest distance between segments ab and cd: 0 when they cross,
+// else the shortest from an end of one to the other (an end lying on the
+// other, or a collinear overlap, gives 0 there).
+double SegmentDistance(const RingPoint& a, const RingPoint& b, const RingPoint& c, const RingPoint& d)
+{
+    auto side = [](const RingPoint& o, const RingPoint& p, const RingPoint& q) {
+        return (p.x - o.x) * (q.y - o.y) - (p.y - o.y) * (q.x - o.x);
+    };
+    const double c1 = side(a, b, c), c2 = side(a, b, d), c3 = side(c, d, a), c4 = side(c, d, b);
+    if (((c1 < 0.0 && c2 > 0.0) || (c1 > 0.0 && c2 < 0.0)) && ((c3 < 0.0 && c4 > 0.0) || (c3 > 0.0 && c4 < 0.0)))
+        return 0.0;
+    return std::min({PointSegmentDistance(a.x, a.y, c.x, c.y, d.x, d.y),
+                     PointSegmentDistance(b.x, b.y, c.x, c.y, d.x, d.y),
+                     PointSegmentDistance(c.x, c.y, a.x, a.y, b.x, b.y),
+                     PointSegmentDistance(d.x, d.y, a.x, a.y, b.x, b.y)});
 }
 
 // A grid of a closed polygon's segments (segment k from point k to k + 1).
@@ -361,31 +382,140 @@ Loops SplitAtSelfIntersections(const std::vector<RingPoint>& ring, double eps, b
     return splitter.LoopsOf(splitter.Walk());
 }
 
-// True when every point of loop k, and the middle of every edge, lies at
-// least `reach` from the source outline (its segments filed in `grid`).
+// True when every edge of loop k lies, all along, at least `reach` from
+// every segment of the source outline (filed in `grid`). Its nodes and the
+// middles of its edges are not enough: an edge may keep the distance at
+// both ends and its middle and still cross the source between them.
 bool KeepsDistance(const Loops& loops, std::size_t k, const std::vector<RingPoint>& source, plat::SpatialGrid& grid,
                    double reach)
 {
     const std::size_t n = source.size();
-    auto far = [&](double x, double y) {
-        bool ok = true;
-        grid.ForEachInRect(
-            x - reach, x + reach, y - reach, y + reach, [](std::uint32_t) { return true; },
-            [&](std::uint32_t s) {
-                const RingPoint& a = source[s];
-                const RingPoint& b = source[(s + 1) % n];
-                ok = ok && PointSegmentDistance(x, y, a.x, a.y, b.x, b.y) >= reach;
-            });
-        return ok;
-    };
     const std::size_t begin = loops.at[k], end = loops.at[k + 1];
+    bool ok = true;
+    for (std::size_t i = begin; i < end && ok; ++i) {
+        const RingPoint& p = loops.points[loops.ids[i]];
+        const RingPoint& q = loops.points[loops.ids[i + 1 < end ? i + 1 : begin]];
+        grid.ForEachInRect(
+            std::min(p.x, q.x) - reach, std::max(p.x, q.x) + reach, std::min(p.y, q.y) - reach,
+            std::max(p.y, q.y) + reach, [](std::uint32_t) { return true; },
+            [&](std::uint32_t s) { ok = ok && SegmentDistance(p, q, source[s], source[(s + 1) % n]) >= reach; });
+    }
+    return ok;
+}
+
+struct Box {
+    double x0, x1, y0, y1;
+    bool Holds(const Box& b) const { return x0 <= b.x0 && b.x1 <= x1 && y0 <= b.y0 && b.y1 <= y1; }
+};
+
+Box LoopBox(const Loops& loops, std::size_t k)
+{
+    constexpr double kInf = std::numeric_limits<double>::infinity();
+    Box box{kInf, -kInf, kInf, -kInf};
+    for (std::size_t i = loops.at[k]; i < loops.at[k + 1]; ++i) {
+        const RingPoint& p = loops.points[loops.ids[i]];
+        box = {std::min(box.x0, p.x), std::max(box.x1, p.x), std::min(box.y0, p.y), std::max(box.y1, p.y)};
+    }
+    return box;
+}
+
+// Loop k's edges in horizontal bands, for telling where points lie against
+// it: a point's band holds every edge that reaches within eps of its height,
+// so a test reads those alone. The bands are as many as keep the edges filed
+// within about eight times their number.
+class LoopBands {
+public:
+    LoopBands(const Loops& loops, std::size_t k, double eps)
+        : m_loops(loops), m_begin(loops.at[k]), m_end(loops.at[k + 1]), m_eps(eps), m_box(LoopBox(loops, k))
+    {
+        const std::size_t m = m_end - m_begin;
+        double sumDy = 0.0;
+        for (std::size_t i = m_begin; i < m_end; ++i)
+            sumDy += std::fabs(Next(i).y - Point(i).y);
+        const double height = m_box.y1 - m_box.y0 + 2.0 * eps;
+        double bands = static_cast<double>(m);
+        if (sumDy > 0.0)
+            bands = std::min(bands, 7.0 * static_cast<double>(m) * height / sumDy);
+        m_bands = std::max<std::size_t>(1, static_cast<std::size_t>(bands));
+        m_perBand = height > 0.0 ? static_cast<double>(m_bands) / height : 0.0;
+        m_first.assign(m_bands + 1, 0);
+        std::vector<std::size_t> fill;
+        for (int pass = 0; pass < 2; ++pass) {
+            for (std::size_t i = m_begin; i < m_end; ++i) {
+                const auto [b0, b1] = BandsOf(std::min(Point(i).y, Next(i).y), std::max(Point(i).y, Next(i).y));
+                for (std::size_t b = b0; b <= b1; ++b) {
+                    if (pass == 0)
+                        ++m_first[b + 1];
+                    else
+                        m_edges[fill[b]++] = static_cast<std::uint32_t>(i);
+                }
+            }
+            if (pass == 0) {
+                for (std::size_t b = 0; b < m_bands; ++b)
+                    m_first[b + 1] += m_first[b];
+                m_edges.resize(m_first[m_bands]);
+                fill.assign(m_first.begin(), m_first.end() - 1);
+            }
+        }
+    }
+
+    const Box& Bounds() const { return m_box; }
+
+    // 1 inside the loop, 0 outside, -1 on an edge (within eps).
+    int Where(double x, double y) const
+    {
+        if (x < m_box.x0 - m_eps || x > m_box.x1 + m_eps || y < m_box.y0 - m_eps || y > m_box.y1 + m_eps)
+            return 0;
+        const std::size_t b = BandsOf(y, y).first;
+        bool inside = false;
+        for (std::size_t e = m_first[b]; e < m_first[b + 1]; ++e) {
+            const RingPoint& p = Point(m_edges[e]);
+            const RingPoint& q = Next(m_edges[e]);
+            if (PointSegmentDistance(x, y, p.x, p.y, q.x, q.y) <= m_eps)
+                return -1;
+            if ((p.y > y) != (q.y > y) && x < p.x + (y - p.y) * (q.x - p.x) / (q.y - p.y))
+                inside = !inside;
+        }
+        return inside ? 1 : 0;
+    }
+
+private:
+    const RingPoint& Point(std::size_t i) const { return m_loops.points[m_loops.ids[i]]; }
+    const RingPoint& Next(std::size_t i) const { return Point(i + 1 < m_end ? i + 1 : m_begin); }
+    std::size_t BandOf(double y) const
+    {
+        const double b = std::floor((y - (m_box.y0 - m_eps)) * m_perBand);
+        return static_cast<std::size_t>(std::clamp(b, 0.0, static_cast<double>(m_bands - 1)));
+    }
+    std::pair<std::size_t, std::size_t> BandsOf(double ymin, double ymax) const
+    {
+        return {BandOf(ymin - m_eps), BandOf(ymax + m_eps)};
+    }
+
+    const Loops& m_loops;
+    const std::size_t m_begin, m_end;
+    const double m_eps;
+    const Box m_box;
+    std::size_t m_bands = 1;
+    double m_perBand = 0.0;
+    std::vector<std::size_t> m_first; // band b's edges: m_edges[m_first[b] .. m_first[b + 1])
+    std::vector<std::uint32_t> m_edges;
+};
+
+// True when loop `inner` lies inside the loop of `outer`. The loops of one
+// ring never cross, so any point of `inner` off `outer`'s edges tells; the
+// middles of its edges are tried in turn.
+bool LoopInside(const Loops& loops, std::size_t inner, const LoopBands& outer)
+{
+    const std::size_t begin = loops.at[inner], end = loops.at[inner + 1];
     for (std::size_t i = begin; i < end; ++i) {
         const RingPoint& p = loops.points[loops.ids[i]];
         const RingPoint& q = loops.points[loops.ids[i + 1 < end ? i + 1 : begin]];
-        if (!far(p.x, p.y) || !far((p.x + q.x) / 2.0, (p.y + q.y) / 2.0))
-            return false;
+        const int where = outer.Where((p.x + q.x) / 2.0, (p.y + q.y) / 2.0);
+        if (where >= 0)
+            return where == 1;
     }
-    return true;
+    return false;
 }
 
 double LoopArea(const Loops& loops, std::size_t k)
@@ -402,9 +532,6 @@ double LoopArea(const Loops& loops, std::size_t k)
 
 } // namespace
 
-// The loops of a raw offset ring that are outlines at distance d from the
-// source: split at the ring's self-intersections, those that run the
-// source's way round and keep the distance (to within a hair) everywhere.
 std::vector<std::vector<RingPoint>> CleanOffsetLoops(const std::vector<RingPoint>& source,
                                                       const std::vector<RingPoint>& raw, double d)
 {
@@ -412,11 +539,51 @@ std::vector<std::vector<RingPoint>> CleanOffsetLoops(const std::vector<RingPoint
     const double sourceArea = SignedArea(source);
     plat::SpatialGrid grid = SegmentGrid(source);
     bool met = false;
-    const Loops loops = SplitAtSelfIntersections(raw, MeetTolerance(raw), met);
-    std::vector<std::vector<RingPoint>> kept;
+    const double eps = MeetTolerance(raw);
+    const Loops loops = SplitAtSelfIntersections(raw, eps, met);
+    // The loops at the distance everywhere: those that run the source's way
+    // round are outlines; one that runs the other way is a hole when it
+    // lies inside one of them, and else a part of the ring turned inside out
+    // (the inner offset of the lobe of an outline that crosses itself).
+    enum Keep : std::uint8_t { kDrop, kOutline, kHole };
+    std::vector<std::uint8_t> keep(loops.Count(), kDrop);
     for (std::size_t k = 0; k < loops.Count(); ++k) {
         const double area = LoopArea(loops, k);
-        if ((area > 0.0) != (sourceArea > 0.0) || area == 0.0 || !KeepsDistance(loops, k, source, grid, reach))
+        if (area == 0.0 || !KeepsDistance(loops, k, source, grid, reach))
+            continue;
+        keep[k] = (area > 0.0) == (sourceArea > 0.0) ? kOutline : kHole;
+    }
+    if (std::find(keep.begin(), keep.end(), kHole) != keep.end()) {
+        // The outlines whose box holds a hole's box are asked where it lies.
+        std::vector<LoopBands> outlines;
+        std::vector<double> sizes;
+        for (std::size_t k = 0; k < loops.Count(); ++k) {
+            if (keep[k] == kOutline) {
+                const Box& b = outlines.emplace_back(loops, k, eps).Bounds();
+                sizes.push_back(std::max(b.x1 - b.x0, b.y1 - b.y0));
+            }
+        }
+        plat::SpatialGrid boxes(plat::SpatialGrid::MedianCell(std::move(sizes)), outlines.size());
+        for (std::size_t o = 0; o < outlines.size(); ++o) {
+            const Box& b = outlines[o].Bounds();
+            boxes.AddBox(b.x0, b.x1, b.y0, b.y1, static_cast<std::uint32_t>(o));
+        }
+        for (std::size_t k = 0; k < loops.Count(); ++k) {
+            if (keep[k] != kHole)
+                continue;
+            const Box hole = LoopBox(loops, k);
+            bool inside = false;
+            boxes.ForEachInRect(
+                hole.x0, hole.x1, hole.y0, hole.y1, [](std::uint32_t) { return true; }, [&](std::uint32_t o) {
+                    inside = inside || (outlines[o].Bounds().Holds(hole) && LoopInside(loops, k, outlines[o]));
+                });
+            if (!inside)
+                keep[k] = kDrop;
+        }
+    }
+    std::vector<std::vector<RingPoint>> kept;
+    for (std::size_t k = 0; k < loops.Count(); ++k) {
+        if (keep[k] == kDrop)
             continue;
         std::vector<RingPoint>& loop = kept.emplace_back();
         for (std::size_t i = loops.at[k]; i < loops.at[k + 1]; ++i)

@@ -13,8 +13,9 @@ struct RingPoint {
 };
 
 // The loops of a raw offset ring that are outlines at distance d from the
-// source: split at the ring's self-intersections, those that run the
-// source's way round and keep the distance (to within a hair) everywhere.
+// source: split at the ring's self-intersections, those that keep the
+// distance (to within a hair) all along every edge and run the source's way
+// round, or the other way inside one of those (holes), in ring order.
 std::vector<std::vector<RingPoint>> CleanOffsetLoops(const std::vector<RingPoint>& source,
                                                       const std::vector<RingPoint>& raw, double d);
 

@@ -1,6 +1,6 @@
+#include "EndGroups.h"
 #include "NeighbourMarks.h"
 #include "PathProc.h"
-#include "SpatialGrid.h"
 
 #include "model/DocData.h"
 #include "model/DocDataBezier.h"
@@ -20,6 +20,7 @@
 #include <numbers>
 #include <vector>
 
+using plat::uniting::EndGroups;
 using plat::uniting::EndXY;
 using plat::uniting::MarkPointsWithNeighbours;
 using plat::uniting::PointSpread;
@@ -30,7 +31,7 @@ namespace {
 constexpr double kMinTolerance = 1e-7;
 constexpr double kJoinFactor = 10.0;       // join distance = tolerance x 10
 constexpr double kCrossingSearchFactor = 10.0; // crossings are looked for within join distance x 10
-constexpr std::uint32_t kNone = plat::SpatialGrid::kNone;
+constexpr std::uint32_t kNone = EndGroups::kNone;
 
 double Distance(const DOCNODE* a, const DOCNODE* b)
 {
@@ -418,14 +419,14 @@ private:
     ScratchArray<EndXY> m_endPoints;
     std::uint32_t m_count = 0;
     std::vector<std::uint8_t> m_mayJoin;
-    plat::SpatialGrid m_starts;
-    plat::SpatialGrid m_ends;
+    EndGroups m_starts;
+    EndGroups m_ends;
 };
 
 UnitingRun::UnitingRun(double join, std::uint8_t deleteCrossings, DOCCONTEXT* ctx)
     : m_join(join), m_deleteCrossings(deleteCrossings), m_ctx(ctx),
       m_room(std::max(g_lastListLength.load(std::memory_order_relaxed), kMinListRoom)), m_pieces(m_room),
-      m_endPoints(2 * m_room), m_starts(join, 0), m_ends(join, 0)
+      m_endPoints(2 * m_room), m_starts(join), m_ends(join)
 {
 }
 
@@ -483,14 +484,19 @@ void UnitingRun::Gather(CDocData* list, const std::function<void(CDocData*)>& pr
     // Most ends of a drawing either meet another end or lie alone; the
     // lonely ones are left out of the search.
     m_mayJoin = MarkPointsWithNeighbours(m_endPoints, 2 * count, spread, m_join);
-    // The ends that may join, in cells of the join distance; a search
-    // returns the earliest object in list order, so the result is the one a
-    // walk through the list would find.
+    // The ends that may join; a search returns the earliest object in list
+    // order, so the result is the one a walk through the list would find.
+    std::size_t mayJoin[2] = {0, 0};
+    for (std::size_t k = 0; k < 2 * std::size_t{count}; ++k)
+        mayJoin[k % 2] += m_mayJoin[k];
+    m_starts.Reserve(mayJoin[0]);
+    m_ends.Reserve(mayJoin[1]);
     for (std::uint32_t i = 0; i < count; ++i) {
+        const std::int32_t layer = m_pieces[i].object->m_nLayer;
         if (m_mayJoin[2 * i])
-            m_starts.AddPoint(m_endPoints[2 * i].x, m_endPoints[2 * i].y, i);
+            m_starts.Add(m_endPoints[2 * i].x, m_endPoints[2 * i].y, layer, i);
         if (m_mayJoin[2 * i + 1])
-            m_ends.AddPoint(m_endPoints[2 * i + 1].x, m_endPoints[2 * i + 1].y, i);
+            m_ends.Add(m_endPoints[2 * i + 1].x, m_endPoints[2 * i + 1].y, layer, i);
     }
     m_starts.Build();
     m_ends.Build();
@@ -518,7 +524,6 @@ void UnitingRun::JoinInto(std::uint32_t i, CDocData*& head)
     UnlinkObject(head, a);
     const std::int32_t own = a->m_nLayer;
     auto isAlive = [&](std::uint32_t k) { return m_pieces[k].object != nullptr; };
-    auto sameLayer = [&](std::uint32_t k) { return m_pieces[k].object->m_nLayer == own; };
     // Which former end of object j a curve's end now is, if any.
     auto endPointAt = [](const DOCNODE* n, std::uint32_t j, double sx, double sy, double ex, double ey) {
         if (n->m_x == ex && n->m_y == ey)
@@ -537,14 +542,14 @@ void UnitingRun::JoinInto(std::uint32_t i, CDocData*& head)
     // further round follows a join, which keeps the work linear.
     for (int phase = 1, idle = 0; idle < 4; phase = phase % 4 + 1) {
         const bool atEnd = phase <= 2;
-        plat::SpatialGrid& grid = (phase == 1 || phase == 4) ? m_starts : m_ends;
+        EndGroups& grid = (phase == 1 || phase == 4) ? m_starts : m_ends;
         for (;;) {
             const DOCNODE* q = atEnd ? aLast : a->m_pNodes;
             // A search from a lonely former end cannot find anything.
             const std::uint32_t point = atEnd ? endPoint : startPoint;
             if (point != kNone && !m_mayJoin[point])
                 break;
-            const std::uint32_t j = grid.FindEarliest(q->m_x, q->m_y, m_join, i, isAlive, sameLayer);
+            const std::uint32_t j = grid.FindEarliest(q->m_x, q->m_y, own, i, isAlive);
             if (j == kNone)
                 break;
             CDocData* b = m_pieces[j].object;

@@ -1,7 +1,7 @@
 // Contour offset: squares out and in (and in past their middle), outlines
-// whose offset meets itself (a neck, a slot), the open corner path on both
-// sides, the cut mitre of a one-degree spike on a closed and an open
-// outline, spikes turning either way, and the selection command.
+// whose offset meets itself (a neck, a slot, a keyhole, an eight), the open
+// corner path on both sides, the cut mitre of a one-degree spike on a closed
+// and an open outline, spikes turning either way, and the selection command.
 #include "ProcessingTestSupport.h"
 #include "processing/PathProc.h"
 
@@ -124,6 +124,59 @@ TEST(OffsetContour, AnOffsetThatMeetsItselfKeepsOnlyTheOutlinesAtTheDistance)
     ExpectKeepsDistance(out->m_pNodes, slotted, 15);
     delete out;
     delete part;
+}
+
+TEST(OffsetContour, AKeyholeKeepsItsHoleAndNoLoopCrossesThePart)
+{
+    // A 200 x 200 plate with a hole 50..150 reached from the left edge by a
+    // slit of width 2h along y = 100, 10 outwards. The slit's walls move 10
+    // into it, cross, and come out as a rectangle x -10..60, y 90+h..110-h,
+    // which lies 10 - 2h from the far wall and, with h = 0, runs right across
+    // the plate's edge at (0, 90) and (0, 110) although its corners and the
+    // middles of its edges keep the distance. What keeps the distance is the
+    // plate's square at -10..210 (right-angled corners keep their mitres,
+    // the ends of the rectangle stay on its left edge) and the hole's at
+    // 60..140, running the other way, the slit's end on its left edge.
+    for (double h : {0.1, 0.0}) {
+        SCOPED_TRACE(h);
+        const std::vector<XY> plate{{0, 0},    {200, 0}, {200, 200},   {0, 200},     {0, 100 + h},
+                                    {50, 100 + h}, {50, 150}, {150, 150}, {150, 50}, {50, 50},
+                                    {50, 100 - h}, {0, 100 - h}, {0, 0}};
+        CDocData* part = MakeLine(plate);
+        CDocData* out = CPathProc::OffsetContour(part, 10, 1, nullptr);
+        ASSERT_NE(out, nullptr);
+        ASSERT_NE(out->m_pNext, nullptr);
+        ASSERT_EQ(out->m_pNext->m_pNext, nullptr);
+        ExpectPoints(out->m_pNodes,
+                     {{-10, -10}, {210, -10}, {210, 210}, {-10, 210}, {-10, 110 - h}, {-10, 90 + h}, {-10, -10}});
+        ExpectPoints(out->m_pNext->m_pNodes, {{60, 90 + h}, {60, 110 - h}, {60, 140}, {140, 140}, {140, 60}, {60, 60},
+                                              {60, 90 + h}});
+        for (const CDocData* o = out; o != nullptr; o = o->m_pNext)
+            ExpectKeepsDistance(o->m_pNodes, plate, 10);
+        delete out->m_pNext;
+        delete out;
+        delete part;
+    }
+
+    // Two squares meeting at a corner (an outline in the shape of an eight)
+    // keep their offsets: 3 inwards a square inside each, 3 outwards one
+    // outline round both whose edges cross by the meeting corner.
+    CDocData* eight = MakeLine({{0, 0}, {100, 0}, {100, 100}, {200, 100}, {200, 200}, {100, 200}, {100, 100}, {0, 100},
+                                {0, 0}});
+    CDocData* in = CPathProc::OffsetContour(eight, 3, 0, nullptr);
+    ASSERT_NE(in, nullptr);
+    ASSERT_NE(in->m_pNext, nullptr);
+    ExpectPoints(in->m_pNodes, {{3, 3}, {97, 3}, {97, 97}, {3, 97}, {3, 3}});
+    ExpectPoints(in->m_pNext->m_pNodes, {{103, 103}, {197, 103}, {197, 197}, {103, 197}, {103, 103}});
+    CDocData* out = CPathProc::OffsetContour(eight, 3, 1, nullptr);
+    ASSERT_NE(out, nullptr);
+    EXPECT_EQ(out->m_pNext, nullptr);
+    ExpectPoints(out->m_pNodes, {{-3, -3}, {103, -3}, {103, 97}, {203, 97}, {203, 203}, {97, 203}, {97, 103}, {-3, 103},
+                                 {-3, -3}});
+    delete in->m_pNext;
+    delete in;
+    delete out;
+    delete eight;
 }
 
 TEST(OffsetContour, ACurveWhoseOffsetMeetsItselfIsOffsetAsTheOutlineItIsCutAs)

@@ -577,6 +577,71 @@ TEST(UniteCurves, LonelyEndsLeftOutOfTheSearchChangeNoJoin)
     }
 }
 
+TEST(UniteCurves, CopiesOfABlockAtOnePlaceJoinTheEarliestPieceOnTheirOwnLayer)
+{
+    // Three copies of a corner of two lines, the middle one on layer 1.
+    // The first line takes its own copy's second line, then the third
+    // copy's second line turned round (its end meets), then the third
+    // copy's first line turned round; the middle copy joins on its own.
+    std::vector<CDocData*> objects;
+    for (std::int32_t layer : {0, 1, 0}) {
+        objects.push_back(MakeLine({{0, 0}, {10, 0}}, layer));
+        objects.push_back(MakeLine({{10, 0}, {10, 10}}, layer));
+    }
+    CDocData* list = LinkObjectRange(objects);
+    CPathProc::UniteCurves(list, 0.001, 0, nullptr);
+    ASSERT_EQ(CountObjects(list), 2);
+    EXPECT_EQ(list->m_nLayer, 0);
+    EXPECT_EQ(NodePositions(list->m_pNodes),
+              (std::vector<XY>{{0, 0}, {10, 0}, {10, 0}, {10, 10}, {10, 10}, {10, 0}, {10, 0}, {0, 0}}));
+    EXPECT_EQ(list->m_pNext->m_nLayer, 1);
+    EXPECT_EQ(NodePositions(list->m_pNext->m_pNodes), (std::vector<XY>{{0, 0}, {10, 0}, {10, 0}, {10, 10}}));
+    DeleteObjectList(list);
+}
+
+// Copies of one open block of five lines at one place, as an array of block
+// insertions imports them, so that dozens of ends share each point: on three
+// layers in turn or in runs, some ends written as -0, some pieces turned
+// round; one point lies 1.5 join distances from another (near, never
+// joined), one within the join distance of another.
+CDocData* CrowdedDrawing(unsigned seed, int copies, double join)
+{
+    std::mt19937 rng(seed);
+    std::uniform_int_distribution<int> pick(0, 99);
+    const std::vector<XY> corners{{0, 0}, {10, 0}, {10, 10}, {0, 10}, {0, 10 + 1.5 * join}, {0.5 * join, 0}};
+    auto written = [&](double v) { return v == 0.0 && pick(rng) < 30 ? -0.0 : v; };
+    std::vector<CDocData*> objects;
+    for (int c = 0; c < copies; ++c) {
+        const std::int32_t layer = seed % 2 == 0 ? c % 3 : c * 3 / copies;
+        for (std::size_t k = 0; k + 1 < corners.size(); ++k) {
+            XY a{written(corners[k].first), written(corners[k].second)};
+            XY b{written(corners[k + 1].first), written(corners[k + 1].second)};
+            if (pick(rng) < 20)
+                std::swap(a, b);
+            objects.push_back(MakeLine({a, b}, layer));
+        }
+    }
+    return LinkObjectRange(objects);
+}
+
+TEST(UniteCurves, EndsSharedByManyCopiesJoinAsAPlainWalkThroughTheList)
+{
+    DOCCONTEXT ctx;
+    for (unsigned seed = 1; seed <= 4; ++seed) {
+        for (std::uint8_t cross : {0, 1}) {
+            SCOPED_TRACE(testing::Message() << "seed " << seed << " cross " << int(cross));
+            CDocData* fast = CrowdedDrawing(seed, 40, 0.01);
+            CDocData* plain = CrowdedDrawing(seed, 40, 0.01);
+            CPathProc::UniteCurves(fast, 0.001, cross, &ctx);
+            ReferenceUnite(plain, 0.001, cross, &ctx);
+            EXPECT_LT(CountObjects(fast), 40);
+            ExpectSameDrawings(fast, plain);
+            DeleteObjectList(fast);
+            DeleteObjectList(plain);
+        }
+    }
+}
+
 TEST(UniteCurves, ListsLongerOrShorterThanTheLastOneJoinAlike)
 {
     // The working arrays start at the last list's length and grow while the
