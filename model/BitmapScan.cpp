@@ -4,6 +4,7 @@
 #include "BmpHeader.h"
 #include "ChessboardDistance.h"
 #include "machinecomm/JobStream.h"
+#include "platform/NumText.h"
 #include "platform/PhysicalMemory.h"
 #include "platform/Prompt.h"
 #include "platform/TextFile.h"
@@ -35,8 +36,9 @@ constexpr std::uint64_t kUnknownMemorySegments = 16'000'000;
 // A quarter of the memory for one scan's records, as for the undo history.
 constexpr std::uint64_t kMemoryShare = 4;
 
-// A limit set by a test; 0 for the computer's.
+// Limits set by a test; 0 for the computer's and the controller's.
 std::size_t g_maxScanSegments = 0;
+std::size_t g_jobScanRuns = 0;
 
 // v + 0.5 truncated toward zero, for non-negative v, held to [0, max]; no
 // number (or a negative one) gives 0.
@@ -184,10 +186,10 @@ void ForEachScanLine(const BMPHEADER& h, const std::uint8_t* pixels, double spac
     }
 }
 
-// Whether the scan makes more than `limit` segments, counted without making
-// any; one-pixel runs count unless they are dropped.
-bool MoreRunsThan(const BMPHEADER& h, const std::uint8_t* pixels, double spacing, int style, int posPoint,
-                  bool dropSingles, std::size_t limit)
+// The segments the scan makes, counted without making any; one-pixel runs
+// count unless they are dropped.
+std::size_t CountRuns(const BMPHEADER& h, const std::uint8_t* pixels, double spacing, int style, int posPoint,
+                      bool dropSingles)
 {
     std::size_t total = 0;
     ForEachScanLine(h, pixels, spacing, style, posPoint,
@@ -198,9 +200,16 @@ bool MoreRunsThan(const BMPHEADER& h, const std::uint8_t* pixels, double spacing
                                 ++runs;
                         });
                         total += runs;
-                        return total > limit ? -1 : (runs != 0 ? 1 : 0);
+                        return runs != 0 ? 1 : 0;
                     });
-    return total > limit;
+    return total;
+}
+
+// The size text of ScanSizeThatFits: millimetres with one decimal.
+std::u16string MillimetreText(double mm)
+{
+    const std::string text = plat::FormatFixed(mm, 1);
+    return std::u16string(text.begin(), text.end());
 }
 
 } // namespace
@@ -209,6 +218,35 @@ void ShowScanTooLarge()
 {
     plat::MessageBox(LanguageText(RegisteredLanguageTable(), kErrorSection, kScanTooLargeText), std::u16string(),
                      plat::MB_OK);
+}
+
+ScanSize ScanSizeThatFits(ScanSize size, std::size_t runs, std::size_t jobRuns)
+{
+    if (runs <= jobRuns)
+        return size;
+    const double scale = std::sqrt(static_cast<double>(jobRuns) / static_cast<double>(runs));
+    // Rounded down, with a margin far below 0.1 mm against the product
+    // landing a hair under a whole tenth it should be.
+    auto down = [&](double mm) { return std::floor(mm * scale * 10.0 + 1e-9) / 10.0; };
+    return {down(size.width), down(size.height)};
+}
+
+void ShowScanTooLargeForJob(ScanSize fits)
+{
+    std::u16string text = LanguageText(RegisteredLanguageTable(), kErrorSection, kScanTooLargeForJobText);
+    const std::pair<std::u16string_view, std::u16string> fills[] = {{u"%1", MillimetreText(fits.width)},
+                                                                     {u"%2", MillimetreText(fits.height)}};
+    for (const auto& [mark, fill] : fills) {
+        const std::size_t at = text.find(mark);
+        if (at != std::u16string::npos)
+            text.replace(at, mark.size(), fill);
+    }
+    plat::MessageBox(text, std::u16string(), plat::MB_OK);
+}
+
+std::size_t JobScanRuns()
+{
+    return g_jobScanRuns != 0 ? g_jobScanRuns : static_cast<std::size_t>(kStreamLengthMax / kStreamBytesPerRun);
 }
 
 std::size_t ScanSegmentLimit(std::uint64_t physicalBytes)
@@ -222,14 +260,17 @@ std::size_t ScanSegmentLimit(std::uint64_t physicalBytes)
 std::size_t MaxScanSegments()
 {
     static const std::size_t computer = ScanSegmentLimit(plat::PhysicalMemoryBytes());
-    return g_maxScanSegments != 0 ? g_maxScanSegments : computer;
+    return std::min(g_maxScanSegments != 0 ? g_maxScanSegments : computer, JobScanRuns());
 }
 
 std::size_t plat::SetMaxScanSegmentsForTesting(std::size_t limit)
 {
-    const std::size_t old = MaxScanSegments();
-    g_maxScanSegments = limit;
-    return old;
+    return std::exchange(g_maxScanSegments, limit);
+}
+
+std::size_t plat::SetJobScanRunsForTesting(std::size_t runs)
+{
+    return std::exchange(g_jobScanRuns, runs);
 }
 
 void SegmentChain::Append(SEGNODE* seg)
@@ -396,14 +437,23 @@ PATHREC* ScanBitmap(const std::uint8_t* bmp, std::size_t size, double spacing, i
     // A line of n pixels holds at most n / 2 + 1 runs (a run takes two
     // pixels, but for a last one or one before a white pixel). A scan that
     // might pass the limit is counted first, exactly, so that one refused
-    // makes no segment at all.
+    // makes no segment at all. One that would not fit a job is refused for
+    // that, with the size at which it would, whatever the memory holds.
     const bool columns = style == 2 || style == 3;
     const std::size_t along = columns ? h.m_rows : static_cast<std::size_t>(h.m_width);
     const std::size_t across = columns ? static_cast<std::size_t>(h.m_width) : h.m_rows;
-    if (static_cast<double>(across) * static_cast<double>(along / 2 + 1) > static_cast<double>(limit) &&
-        MoreRunsThan(h, pixels, spacing, style, posPoint, dropSingles, limit)) {
-        ShowScanTooLarge();
-        return nullptr;
+    if (static_cast<double>(across) * static_cast<double>(along / 2 + 1) > static_cast<double>(limit)) {
+        const std::size_t runs = CountRuns(h, pixels, spacing, style, posPoint, dropSingles);
+        if (runs > JobScanRuns()) {
+            const ScanSize size{static_cast<double>(h.m_width) * 1000.0 / h.XPelsPerMetre(),
+                                static_cast<double>(h.m_rows) * 1000.0 / h.YPelsPerMetre()};
+            ShowScanTooLargeForJob(ScanSizeThatFits(size, runs, JobScanRuns()));
+            return nullptr;
+        }
+        if (runs > limit) {
+            ShowScanTooLarge();
+            return nullptr;
+        }
     }
 
     SegmentChain all;

@@ -361,6 +361,57 @@ TEST(ScanBitmap, AScanOfTooManySegmentsIsRefusedWithTheImageTooLargeText)
     plat::SetPrompt(nullptr);
 }
 
+// A 4 x 2 mm checkerboard of 0.1 mm pixels: 20 one-pixel runs a row, 400
+// at a line spacing of 0.1 mm, 200 at 0.2 mm, 100 at 0.4 mm. With 100 runs
+// to a job the first two are refused for the job, not for memory, with the
+// sides shrunk by sqrt(100 / 400) = 0.5 (2.0 x 1.0 mm) and sqrt(100 / 200)
+// (2.828 x 1.414, rounded down: 2.8 x 1.4 mm); the third fits the job, and
+// only a memory limit below it refuses it, with the memory text.
+TEST(ScanBitmap, AScanBeyondOneJobIsRefusedWithTheSizeThatFitsAtItsLineSpacing)
+{
+    plat::RecordingPrompt prompt;
+    plat::SetPrompt(&prompt);
+    std::array<std::u16string, kLanguageTableSize> table{};
+    table[40] = u"phase15:error-hint";
+    table[48] = u"memory";
+    table[90] = u"Too large for one job: up to about %1 x %2 mm.";
+    SetLanguageTable(table);
+    const std::size_t oldJob = plat::SetJobScanRunsForTesting(100);
+    std::vector<std::uint8_t> row(40, 0);
+    for (std::size_t x = 0; x < row.size(); x += 2)
+        row[x] = 9;
+    const std::string board = Image(40, std::vector<std::vector<std::uint8_t>>(20, row));
+
+    EXPECT_EQ(Scan(board, 0.1, 0, 0), nullptr);
+    EXPECT_EQ(Scan(board, 0.2, 1, 0), nullptr);
+    ASSERT_EQ(prompt.m_shown.size(), 2u);
+    EXPECT_EQ(prompt.m_shown[0].text, u"Too large for one job: up to about 2.0 x 1.0 mm.");
+    EXPECT_EQ(prompt.m_shown[1].text, u"Too large for one job: up to about 2.8 x 1.4 mm.");
+    EXPECT_EQ(TakePath(Scan(board, 0.4, 0, 0)).size(), 100u);
+    EXPECT_EQ(prompt.m_shown.size(), 2u);
+
+    const std::size_t oldMemory = plat::SetMaxScanSegmentsForTesting(50);
+    EXPECT_EQ(Scan(board, 0.4, 0, 0), nullptr);
+    EXPECT_EQ(Scan(board, 0.1, 0, 0), nullptr);
+    ASSERT_EQ(prompt.m_shown.size(), 4u);
+    EXPECT_EQ(prompt.m_shown[2].text, u"memory");
+    EXPECT_EQ(prompt.m_shown[3].text, u"Too large for one job: up to about 2.0 x 1.0 mm.");
+
+    plat::SetMaxScanSegmentsForTesting(oldMemory);
+    plat::SetJobScanRunsForTesting(oldJob);
+    SetLanguageTable({});
+    plat::SetPrompt(nullptr);
+}
+
+// The photo-like image of 970 x 970 mm that would make four jobs' runs fits
+// at half its sides; one that fits keeps its size.
+TEST(ScanBitmap, TheSizeThatFitsShrinksBothSidesByTheRootOfTheRunsShare)
+{
+    EXPECT_EQ(ScanSizeThatFits({970.0, 970.0}, 4 * 44'739'242u, 44'739'242u), (ScanSize{485.0, 485.0}));
+    EXPECT_EQ(ScanSizeThatFits({970.0, 485.0}, 44'739'242u, 44'739'242u), (ScanSize{970.0, 485.0}));
+    EXPECT_EQ(JobScanRuns(), 44'739'242u);
+}
+
 // What the controller takes in one job (2^28 - 1 stream bytes, at least 6
 // per run: 44,739,242 runs) and a quarter of the memory in 72-byte records
 // (1 GiB: 268,435,456 / 72; 8 GiB: 2,147,483,648 / 72), whichever is less.
