@@ -3,6 +3,7 @@
 #include "BitmapBuffer.h"
 #include "BmpHeader.h"
 #include "ChessboardDistance.h"
+#include "ScanRuns.h"
 #include "machinecomm/JobStream.h"
 #include "platform/NumText.h"
 #include "platform/PhysicalMemory.h"
@@ -423,12 +424,16 @@ bool MakeSlope(std::uint8_t* pixels, int width, int height, int levels)
     return true;
 }
 
-PATHREC* ScanBitmap(const std::uint8_t* bmp, std::size_t size, double spacing, int style, std::uint16_t powerFlag,
-                    int posPoint)
+namespace {
+
+// The scan of ScanBitmap into `out`, in pixel units. False for a header
+// that does not check out and for a scan refused for its size (which shows
+// the message).
+bool ScanIntoRuns(const std::uint8_t* bmp, std::size_t size, double spacing, int style, int posPoint, ScanRuns& out)
 {
     BMPHEADER h;
     if (!ParseBmpHeader(bmp, size, h) || !h.IsPlainGrey8())
-        return nullptr;
+        return false;
     const std::uint8_t* pixels = bmp + h.m_dataOffset;
     const double single = std::min(h.XPelsPerMetre() * 0.001 * 0.01, 1.0);
     const bool dropSingles = single < kMinSingleLength;
@@ -448,34 +453,66 @@ PATHREC* ScanBitmap(const std::uint8_t* bmp, std::size_t size, double spacing, i
             const ScanSize size{static_cast<double>(h.m_width) * 1000.0 / h.XPelsPerMetre(),
                                 static_cast<double>(h.m_rows) * 1000.0 / h.YPelsPerMetre()};
             ShowScanTooLargeForJob(ScanSizeThatFits(size, runs, JobScanRuns()));
-            return nullptr;
+            return false;
         }
         if (runs > limit) {
             ShowScanTooLarge();
-            return nullptr;
+            return false;
         }
     }
 
-    SegmentChain all;
+    // One-pixel runs are lengthened in the scan direction (FixSinglePixels),
+    // or dropped when that is no length.
+    bool held = true;
     ForEachScanLine(h, pixels, spacing, style, posPoint,
                     [&](const std::uint8_t* line, std::size_t count, std::size_t stride, double fixed, bool rowMode,
                         bool forward) {
-                        SegmentChain runs = FindRuns(line, count, stride, forward, fixed, rowMode, powerFlag);
-                        FixSinglePixels(runs, false, single, rowMode, forward);
-                        const bool gave = runs.m_nCount != 0;
-                        all.Splice(runs);
-                        return gave ? 1 : 0;
+                        out.BeginLine(fixed, rowMode);
+                        const std::size_t before = out.Count();
+                        LineRuns(line, count, stride, forward, [&](std::size_t start, std::size_t end, int g0, int g1) {
+                            double a1 = static_cast<double>(end);
+                            if (start == end) {
+                                if (dropSingles)
+                                    return;
+                                a1 += forward ? single : -single;
+                            }
+                            held = held && out.Add(static_cast<double>(start), a1, static_cast<std::uint16_t>(g0),
+                                                   static_cast<std::uint16_t>(g1));
+                        });
+                        if (!held)
+                            return -1;
+                        return out.Count() != before ? 1 : 0;
                     });
-    if (all.m_pFirst == nullptr)
+    if (!held) {
+        ShowScanTooLarge();
+        return false;
+    }
+    return true;
+}
+
+// The path of a scan's runs (kind 0, sub-kind 2, closed flag 0, bounds at
+// their initial values); null without runs.
+PATHREC* ScanPath(ScanRuns& runs)
+{
+    if (runs.Empty())
         return nullptr;
-    all.m_pFirst->m_pPrev = all.m_pLast;
-    all.m_pLast->m_pNext = all.m_pFirst;
     PATHREC* path = new PATHREC;
     path->m_kind = PATH_KIND_PATH;
     path->m_subkind = kScanSubkind;
     path->m_closed = 0;
-    path->m_pSegs = all.m_pFirst;
+    path->m_pSegs = runs.TakeRing();
     return path;
+}
+
+} // namespace
+
+PATHREC* ScanBitmap(const std::uint8_t* bmp, std::size_t size, double spacing, int style, std::uint16_t powerFlag,
+                    int posPoint)
+{
+    ScanRuns runs(powerFlag);
+    if (!ScanIntoRuns(bmp, size, spacing, style, posPoint, runs))
+        return nullptr;
+    return ScanPath(runs);
 }
 
 PATHREC* ScanBitmapBytes(std::string& bytes, const WorkParams& params, int posPoint, std::uint8_t imageFlag)
@@ -501,22 +538,13 @@ PATHREC* ScanBitmapBytes(std::string& bytes, const WorkParams& params, int posPo
         }
     }
 
-    PATHREC* path = ScanBitmap(data, bytes.size(), params.m_s_precision, params.m_s_method, powerFlag, posPoint);
-    if (path == nullptr)
+    ScanRuns runs(powerFlag);
+    if (!ScanIntoRuns(data, bytes.size(), params.m_s_precision, params.m_s_method, posPoint, runs))
         return nullptr;
     // Pixels to millimetres, each axis by its own resolution, so that an
     // image scaled in one direction engraves as large as it is shown.
-    const double xScale = 1000.0 / h.XPelsPerMetre();
-    const double yScale = 1000.0 / h.YPelsPerMetre();
-    SEGNODE* s = path->m_pSegs;
-    do {
-        s->m_x0 *= xScale;
-        s->m_x1 *= xScale;
-        s->m_y0 *= yScale;
-        s->m_y1 *= yScale;
-        s = s->m_pNext;
-    } while (s != path->m_pSegs);
-    return path;
+    runs.Scale(1000.0 / h.XPelsPerMetre(), 1000.0 / h.YPelsPerMetre());
+    return ScanPath(runs);
 }
 
 PATHREC* ScanBitmapFile(const std::string& path, const WorkParams& params, int /*originCorner*/, int posPoint,
