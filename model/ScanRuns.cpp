@@ -1,5 +1,6 @@
 #include "ScanRuns.h"
 
+#include "SegNodePool.h"
 #include "platform/LargeBlock.h"
 
 #include <algorithm>
@@ -64,6 +65,8 @@ void ScanRuns::Scale(double xScale, double yScale)
 
 SEGNODE* ScanRuns::TakeRing()
 {
+    // Tens of millions of segments: taken from the pool in batches.
+    PathRecordStock stock;
     SEGNODE* first = nullptr;
     SEGNODE* last = nullptr;
     for (std::size_t n = 0; n < m_lines.size(); ++n) {
