@@ -18,8 +18,10 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <initializer_list>
 #include <ostream>
 #include <random>
+#include <utility>
 #include <vector>
 
 using plat::BmpForm;
@@ -95,6 +97,26 @@ PATHREC* Scan(const std::string& bmp, double spacing, int style, int point)
 {
     return ScanBitmap(reinterpret_cast<const std::uint8_t*>(bmp.data()), bmp.size(), spacing, style, 0, point);
 }
+
+// The refusal texts of the error section shown through a recording
+// prompt, for one test: entry k at table place 41 + k.
+struct ErrorTexts {
+    explicit ErrorTexts(std::initializer_list<std::pair<int, std::u16string>> texts)
+    {
+        plat::SetPrompt(&prompt);
+        table[40] = u"phase15:error-hint";
+        for (const auto& [entry, text] : texts)
+            table[41 + static_cast<std::size_t>(entry)] = text;
+        SetLanguageTable(table);
+    }
+    ~ErrorTexts()
+    {
+        SetLanguageTable({});
+        plat::SetPrompt(nullptr);
+    }
+    plat::RecordingPrompt prompt;
+    std::array<std::u16string, kLanguageTableSize> table{}; // registered, not copied
+};
 
 WorkParams Params(double precision, int method, double incline)
 {
@@ -338,12 +360,8 @@ TEST(ScanBitmap, RefusesFilesItCannotReadSafelyAndImagesWithNothingToEngrave)
 
 TEST(ScanBitmap, AScanOfTooManySegmentsIsRefusedWithTheImageTooLargeText)
 {
-    plat::RecordingPrompt prompt;
-    plat::SetPrompt(&prompt);
-    std::array<std::u16string, kLanguageTableSize> table{};
-    table[40] = u"phase15:error-hint";
-    table[48] = u"The image is too large: there is not enough memory.";
-    SetLanguageTable(table);
+    ErrorTexts texts({{kScanTooLargeText, u"The image is too large: there is not enough memory."}});
+    plat::RecordingPrompt& prompt = texts.prompt;
     const std::size_t old = plat::SetMaxScanSegmentsForTesting(5);
 
     // A checkerboard: every dark pixel is a run of its own, 3 + 3 runs.
@@ -357,8 +375,6 @@ TEST(ScanBitmap, AScanOfTooManySegmentsIsRefusedWithTheImageTooLargeText)
     EXPECT_EQ(prompt.m_shown.size(), 1u);
 
     plat::SetMaxScanSegmentsForTesting(old);
-    SetLanguageTable({});
-    plat::SetPrompt(nullptr);
 }
 
 // A 4 x 2 mm checkerboard of 0.1 mm pixels: 20 one-pixel runs a row, 400
@@ -369,13 +385,9 @@ TEST(ScanBitmap, AScanOfTooManySegmentsIsRefusedWithTheImageTooLargeText)
 // only a memory limit below it refuses it, with the memory text.
 TEST(ScanBitmap, AScanBeyondOneJobIsRefusedWithTheSizeThatFitsAtItsLineSpacing)
 {
-    plat::RecordingPrompt prompt;
-    plat::SetPrompt(&prompt);
-    std::array<std::u16string, kLanguageTableSize> table{};
-    table[40] = u"phase15:error-hint";
-    table[48] = u"memory";
-    table[90] = u"Too large for one job: up to about %1 x %2 mm.";
-    SetLanguageTable(table);
+    ErrorTexts texts({{kScanTooLargeText, u"memory"},
+                      {kScanTooLargeForJobText, u"Too large for one job: up to about %1 x %2 mm."}});
+    plat::RecordingPrompt& prompt = texts.prompt;
     const std::size_t oldJob = plat::SetJobScanRunsForTesting(100);
     std::vector<std::uint8_t> row(40, 0);
     for (std::size_t x = 0; x < row.size(); x += 2)
@@ -399,8 +411,6 @@ TEST(ScanBitmap, AScanBeyondOneJobIsRefusedWithTheSizeThatFitsAtItsLineSpacing)
 
     plat::SetMaxScanSegmentsForTesting(oldMemory);
     plat::SetJobScanRunsForTesting(oldJob);
-    SetLanguageTable({});
-    plat::SetPrompt(nullptr);
 }
 
 // The photo-like image of 970 x 970 mm that would make four jobs' runs fits
