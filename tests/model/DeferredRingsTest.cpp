@@ -2,10 +2,11 @@
 // kind, closed flag and bounds at once and the ring it would have had once
 // the deferral makes it; what reads segments at once (leads) and dots get
 // theirs at once.
+#include "LineTestSupport.h"
+
 #include "model/DeferredRings.h"
 #include "model/DocDataLine.h"
 #include "model/LeadInOut.h"
-#include "model/NodeList.h"
 #include "model/PathRecord.h"
 
 #include <gtest/gtest.h>
@@ -31,18 +32,6 @@ std::vector<Piece> RingOf(const PATHREC* path)
     return out;
 }
 
-DOCNODE* Nodes(const std::vector<std::pair<double, double>>& points)
-{
-    DOCNODE* head = nullptr;
-    DOCNODE* last = nullptr;
-    for (const auto& [x, y] : points) {
-        last = AppendNode(last, x, y);
-        if (head == nullptr)
-            head = last;
-    }
-    return head;
-}
-
 } // namespace
 
 // A quadrilateral ending 0.0005 from its start is closed (within 0.001),
@@ -50,8 +39,8 @@ DOCNODE* Nodes(const std::vector<std::pair<double, double>>& points)
 // MakeRings; a dot, and a path not allowed to wait, get theirs at once.
 TEST(DeferredRings, APathWaitsForItsRingButNotForItsKindClosedFlagAndBounds)
 {
-    DOCNODE* quad = Nodes({{0, 0}, {3, 0}, {3, 4}, {0, 0.0005}});
-    DOCNODE* dot = Nodes({{7, 8}});
+    DOCNODE* quad = plat::MakeNodes({{0, 0}, {3, 0}, {3, 4}, {0, 0.0005}});
+    DOCNODE* dot = plat::MakeNodes({{7, 8}});
     DeferredRings rings;
     PATHREC* waiting = nullptr;
     PATHREC* single = nullptr;
@@ -114,7 +103,7 @@ TEST(DeferredRings, PathsAcrossBlocksGetTheirOwnPoints)
 // segments as it is added: the line's path is made at once, lead first.
 TEST(DeferredRings, AnOutlineWithALeadGetsItsSegmentsAtOnce)
 {
-    CDocDataLine line(Nodes({{0, 0}, {10, 0}}), 1, nullptr);
+    CDocDataLine line(plat::MakeNodes({{0, 0}, {10, 0}}), 1, nullptr);
     line.m_pLeadInOut = new LEADINOUT;
     line.m_pLeadInOut->m_bLeadIn = 1;
     line.m_pLeadInOut->m_dInLength = 5;
