@@ -31,20 +31,20 @@ void PutLe(std::string& out, std::uint32_t v, int bytes)
         out.push_back(static_cast<char>((v >> (8 * i)) & 0xFF));
 }
 
-// An 8-bit BMP of kSide x kSide pixels at 10,000 pixels per metre (0.1 mm),
+// An 8-bit BMP of side x side pixels at 10,000 pixels per metre (0.1 mm),
 // pixel (x, y) = value(x, y).
 template <typename Value>
-std::string WriteImage(const char* tag, Value value)
+std::string WriteImage(const char* tag, Value value, int side = kSide)
 {
-    const std::uint32_t stride = kSide; // a multiple of 4
-    const std::uint32_t pixels = stride * kSide;
+    const std::uint32_t stride = (static_cast<std::uint32_t>(side) + 3) / 4 * 4;
+    const std::uint32_t pixels = stride * static_cast<std::uint32_t>(side);
     std::string bytes = "BM";
     PutLe(bytes, 54 + pixels, 4);
     PutLe(bytes, 0, 4);
     PutLe(bytes, 54, 4);
     PutLe(bytes, 40, 4);
-    PutLe(bytes, kSide, 4);
-    PutLe(bytes, kSide, 4);
+    PutLe(bytes, static_cast<std::uint32_t>(side), 4);
+    PutLe(bytes, static_cast<std::uint32_t>(side), 4);
     PutLe(bytes, 1, 2);
     PutLe(bytes, 8, 2);
     PutLe(bytes, 0, 4);
@@ -54,8 +54,8 @@ std::string WriteImage(const char* tag, Value value)
     PutLe(bytes, 0, 4);
     PutLe(bytes, 0, 4);
     bytes.resize(54 + static_cast<std::size_t>(pixels));
-    for (int y = 0; y < kSide; ++y)
-        for (int x = 0; x < kSide; ++x)
+    for (int y = 0; y < side; ++y)
+        for (int x = 0; x < side; ++x)
             bytes[54 + static_cast<std::size_t>(y) * stride + static_cast<std::size_t>(x)] =
                 static_cast<char>(value(x, y));
     const std::string path = "/tmp/brenvik-bench-" + std::to_string(::getpid()) + "-" + tag + ".bmp";
@@ -115,26 +115,31 @@ BENCHMARK(BM_ScanCheckerboardRefused)->Unit(benchmark::kMillisecond)->Iterations
 
 // A photo-like image: soft light over the frame, round shapes of light and
 // shade and a fine texture, with the sensor's noise of a grey level or two,
-// as a photograph scanned at 0.1 mm gives it. Its runs are short: about 47
-// million segments (3.4 GB as segment records), more than one job can carry
-// to the controller, so it is refused once they are counted; the target
-// is to engrave it under 3 s and 2 GB.
+// as a photograph scanned at 0.1 mm gives it. Its runs are short: at 10,000
+// pixels a side about 47 million segments, more than one job can carry to
+// the controller, so it is refused once they are counted; at 9,700 (the
+// argument is the side) about 44.3 million, the most a job holds, which
+// should scan in under 3 s and 1.5 GB.
 void BM_ScanGreyPhoto(benchmark::State& state)
 {
+    const int side = static_cast<int>(state.range(0));
     std::mt19937 random(777);
     std::normal_distribution<double> noise(0.0, 1.5);
-    const std::string path = WriteImage("photo", [&](int x, int y) {
-        const double u = x / double(kSide), v = y / double(kSide);
-        double g = 90.0 + 80.0 * u + 40.0 * std::sin(6.0 * v + 2.0 * u);
-        const double dx = u - 0.6, dy = v - 0.4;
-        g += 60.0 * std::exp(-(dx * dx + dy * dy) * 20.0);
-        g += 12.0 * std::sin(x * 0.05) * std::cos(y * 0.045);
-        g += noise(random);
-        return static_cast<std::uint8_t>(std::clamp(g, 0.0, 255.0));
-    });
+    const std::string path = WriteImage(
+        "photo",
+        [&](int x, int y) {
+            const double u = x / double(side), v = y / double(side);
+            double g = 90.0 + 80.0 * u + 40.0 * std::sin(6.0 * v + 2.0 * u);
+            const double dx = u - 0.6, dy = v - 0.4;
+            g += 60.0 * std::exp(-(dx * dx + dy * dy) * 20.0);
+            g += 12.0 * std::sin(x * 0.05) * std::cos(y * 0.045);
+            g += noise(random);
+            return static_cast<std::uint8_t>(std::clamp(g, 0.0, 255.0));
+        },
+        side);
     RunScan(state, path);
 }
-BENCHMARK(BM_ScanGreyPhoto)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_ScanGreyPhoto)->Arg(kSide)->Arg(9700)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 // Edge shading of a 3937 x 3937 image (100 mm at 1000 dpi) with a slope of
 // 1 mm, 39 levels: dark discs and bars on white, a grey wedge and grey

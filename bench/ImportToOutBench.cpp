@@ -1,11 +1,12 @@
 // A large drawing from file to machine job as the operator takes it: a
-// generated 1,000,000-entity DXF imported through File > Import (command
-// 32784) into a document window of a shown main frame, offscreen, its first
-// paint, then saved as a .out work file through the transfer dialog, whose
-// two 500 ms timers are part of the save. Target: under 5 s plus those
-// timers, under 1.5 GB. Each stage is reported (import_s, paint_s, save_s),
-// with the resident-memory peak (peak_MiB), and the resident memory before
-// the import and after the document window is closed (rss_open_MiB,
+// generated 1,000,000-entity DXF (or 50 MB of encoded HPGL polylines)
+// imported through File > Import (command 32784) into a document window of
+// a shown main frame, offscreen, its first paint, then saved as a .out work
+// file through the transfer dialog, whose two 500 ms timers are part of the
+// save. Targets: the DXF under 5 s plus those timers and 1.2 GB, the HPGL
+// under 1.5 GB. Each stage is reported (import_s, paint_s, save_s), with
+// the resident-memory peak (peak_MiB), and the resident memory before the
+// import and after the document window is closed (rss_open_MiB,
 // rss_closed_MiB), which should lie within 10 % of each other.
 #include "DxfBenchFile.h"
 #include "PeakMemory.h"
@@ -26,6 +27,8 @@
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <fstream>
+#include <random>
 #include <string>
 
 namespace {
@@ -150,6 +153,54 @@ void BM_DxfMillionEntitiesImportedShownAndSavedAsOut(benchmark::State& state)
     ImportShowAndSave(state, run.Folder(), plat::DxfFile(run.Folder(), static_cast<int>(state.range(0))));
 }
 BENCHMARK(BM_DxfMillionEntitiesImportedShownAndSavedAsOut)->Arg(550)->Arg(100)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// About 50 MB of HPGL/2 as a driver that packs its plots writes them: 24
+// million nodes in `PE` polylines of 100 nodes on 8 pens, each a random walk
+// of steps below 32 plotter units (one byte a number) from an absolute
+// start with the pen up.
+std::string EncodedHpglFile(const std::string& folder)
+{
+    // A self-terminating base-64 number: the sign in the lowest bit, digits
+    // least significant first, the last one from 191 on.
+    auto number = [](std::string& out, long v) {
+        unsigned long u = static_cast<unsigned long>(v < 0 ? -v : v) * 2 + (v < 0 ? 1 : 0);
+        while (u >= 64) {
+            out.push_back(static_cast<char>(63 + u % 64));
+            u /= 64;
+        }
+        out.push_back(static_cast<char>(191 + u));
+    };
+    std::mt19937 rng(11);
+    std::uniform_int_distribution<long> start(0, 400000);
+    std::uniform_int_distribution<long> step(-31, 31);
+    std::string text = "IN;";
+    for (int path = 0; text.size() < 50u * 1000u * 1000u; ++path) {
+        if (path % 1000 == 0)
+            text += "SP" + std::to_string(path / 1000 % 8 + 1) + ";";
+        text += "PE<=";
+        number(text, start(rng));
+        number(text, start(rng));
+        for (int k = 1; k < 100; ++k) {
+            number(text, step(rng));
+            number(text, step(rng));
+        }
+        text += ";\n";
+    }
+    const std::string path = folder + "encoded.plt";
+    std::ofstream(path, std::ios::binary) << text;
+    return path;
+}
+
+void BM_HpglEncodedPolylinesImportedShownAndSavedAsOut(benchmark::State& state)
+{
+    ScratchRun run;
+    if (run.Folder().empty()) {
+        state.SkipWithError("no scratch folder");
+        return;
+    }
+    ImportShowAndSave(state, run.Folder(), EncodedHpglFile(run.Folder()));
+}
+BENCHMARK(BM_HpglEncodedPolylinesImportedShownAndSavedAsOut)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 // The mixed drawing of lines, polylines, circles and arcs.
 void BM_DxfMixedMillionImportedShownAndSavedAsOut(benchmark::State& state)

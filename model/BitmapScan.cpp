@@ -3,7 +3,9 @@
 #include "BitmapBuffer.h"
 #include "BmpHeader.h"
 #include "ChessboardDistance.h"
+#include "ScanRuns.h"
 #include "machinecomm/JobStream.h"
+#include "platform/NumText.h"
 #include "platform/PhysicalMemory.h"
 #include "platform/Prompt.h"
 #include "platform/TextFile.h"
@@ -35,8 +37,9 @@ constexpr std::uint64_t kUnknownMemorySegments = 16'000'000;
 // A quarter of the memory for one scan's records, as for the undo history.
 constexpr std::uint64_t kMemoryShare = 4;
 
-// A limit set by a test; 0 for the computer's.
+// Limits set by a test; 0 for the computer's and the controller's.
 std::size_t g_maxScanSegments = 0;
+std::size_t g_jobScanRuns = 0;
 
 // v + 0.5 truncated toward zero, for non-negative v, held to [0, max]; no
 // number (or a negative one) gives 0.
@@ -184,10 +187,10 @@ void ForEachScanLine(const BMPHEADER& h, const std::uint8_t* pixels, double spac
     }
 }
 
-// Whether the scan makes more than `limit` segments, counted without making
-// any; one-pixel runs count unless they are dropped.
-bool MoreRunsThan(const BMPHEADER& h, const std::uint8_t* pixels, double spacing, int style, int posPoint,
-                  bool dropSingles, std::size_t limit)
+// The segments the scan makes, counted without making any; one-pixel runs
+// count unless they are dropped.
+std::size_t CountRuns(const BMPHEADER& h, const std::uint8_t* pixels, double spacing, int style, int posPoint,
+                      bool dropSingles)
 {
     std::size_t total = 0;
     ForEachScanLine(h, pixels, spacing, style, posPoint,
@@ -198,9 +201,16 @@ bool MoreRunsThan(const BMPHEADER& h, const std::uint8_t* pixels, double spacing
                                 ++runs;
                         });
                         total += runs;
-                        return total > limit ? -1 : (runs != 0 ? 1 : 0);
+                        return runs != 0 ? 1 : 0;
                     });
-    return total > limit;
+    return total;
+}
+
+// The size text of ScanSizeThatFits: millimetres with one decimal.
+std::u16string MillimetreText(double mm)
+{
+    const std::string text = plat::FormatFixed(mm, 1);
+    return std::u16string(text.begin(), text.end());
 }
 
 } // namespace
@@ -209,6 +219,35 @@ void ShowScanTooLarge()
 {
     plat::MessageBox(LanguageText(RegisteredLanguageTable(), kErrorSection, kScanTooLargeText), std::u16string(),
                      plat::MB_OK);
+}
+
+ScanSize ScanSizeThatFits(ScanSize size, std::size_t runs, std::size_t jobRuns)
+{
+    if (runs <= jobRuns)
+        return size;
+    const double scale = std::sqrt(static_cast<double>(jobRuns) / static_cast<double>(runs));
+    // Rounded down, with a margin far below 0.1 mm against the product
+    // landing a hair under a whole tenth it should be.
+    auto down = [&](double mm) { return std::floor(mm * scale * 10.0 + 1e-9) / 10.0; };
+    return {down(size.width), down(size.height)};
+}
+
+void ShowScanTooLargeForJob(ScanSize fits)
+{
+    std::u16string text = LanguageText(RegisteredLanguageTable(), kErrorSection, kScanTooLargeForJobText);
+    const std::pair<std::u16string_view, std::u16string> fills[] = {{u"%1", MillimetreText(fits.width)},
+                                                                     {u"%2", MillimetreText(fits.height)}};
+    for (const auto& [mark, fill] : fills) {
+        const std::size_t at = text.find(mark);
+        if (at != std::u16string::npos)
+            text.replace(at, mark.size(), fill);
+    }
+    plat::MessageBox(text, std::u16string(), plat::MB_OK);
+}
+
+std::size_t JobScanRuns()
+{
+    return g_jobScanRuns != 0 ? g_jobScanRuns : static_cast<std::size_t>(kStreamLengthMax / kStreamBytesPerRun);
 }
 
 std::size_t ScanSegmentLimit(std::uint64_t physicalBytes)
@@ -222,14 +261,17 @@ std::size_t ScanSegmentLimit(std::uint64_t physicalBytes)
 std::size_t MaxScanSegments()
 {
     static const std::size_t computer = ScanSegmentLimit(plat::PhysicalMemoryBytes());
-    return g_maxScanSegments != 0 ? g_maxScanSegments : computer;
+    return std::min(g_maxScanSegments != 0 ? g_maxScanSegments : computer, JobScanRuns());
 }
 
 std::size_t plat::SetMaxScanSegmentsForTesting(std::size_t limit)
 {
-    const std::size_t old = MaxScanSegments();
-    g_maxScanSegments = limit;
-    return old;
+    return std::exchange(g_maxScanSegments, limit);
+}
+
+std::size_t plat::SetJobScanRunsForTesting(std::size_t runs)
+{
+    return std::exchange(g_jobScanRuns, runs);
 }
 
 void SegmentChain::Append(SEGNODE* seg)
@@ -382,12 +424,16 @@ bool MakeSlope(std::uint8_t* pixels, int width, int height, int levels)
     return true;
 }
 
-PATHREC* ScanBitmap(const std::uint8_t* bmp, std::size_t size, double spacing, int style, std::uint16_t powerFlag,
-                    int posPoint)
+namespace {
+
+// The scan of ScanBitmap into `out`, in pixel units. False for a header
+// that does not check out and for a scan refused for its size (which shows
+// the message).
+bool ScanIntoRuns(const std::uint8_t* bmp, std::size_t size, double spacing, int style, int posPoint, ScanRuns& out)
 {
     BMPHEADER h;
     if (!ParseBmpHeader(bmp, size, h) || !h.IsPlainGrey8())
-        return nullptr;
+        return false;
     const std::uint8_t* pixels = bmp + h.m_dataOffset;
     const double single = std::min(h.XPelsPerMetre() * 0.001 * 0.01, 1.0);
     const bool dropSingles = single < kMinSingleLength;
@@ -396,36 +442,77 @@ PATHREC* ScanBitmap(const std::uint8_t* bmp, std::size_t size, double spacing, i
     // A line of n pixels holds at most n / 2 + 1 runs (a run takes two
     // pixels, but for a last one or one before a white pixel). A scan that
     // might pass the limit is counted first, exactly, so that one refused
-    // makes no segment at all.
+    // makes no segment at all. One that would not fit a job is refused for
+    // that, with the size at which it would, whatever the memory holds.
     const bool columns = style == 2 || style == 3;
     const std::size_t along = columns ? h.m_rows : static_cast<std::size_t>(h.m_width);
     const std::size_t across = columns ? static_cast<std::size_t>(h.m_width) : h.m_rows;
-    if (static_cast<double>(across) * static_cast<double>(along / 2 + 1) > static_cast<double>(limit) &&
-        MoreRunsThan(h, pixels, spacing, style, posPoint, dropSingles, limit)) {
-        ShowScanTooLarge();
-        return nullptr;
+    if (static_cast<double>(across) * static_cast<double>(along / 2 + 1) > static_cast<double>(limit)) {
+        const std::size_t runs = CountRuns(h, pixels, spacing, style, posPoint, dropSingles);
+        if (runs > JobScanRuns()) {
+            const ScanSize size{static_cast<double>(h.m_width) * 1000.0 / h.XPelsPerMetre(),
+                                static_cast<double>(h.m_rows) * 1000.0 / h.YPelsPerMetre()};
+            ShowScanTooLargeForJob(ScanSizeThatFits(size, runs, JobScanRuns()));
+            return false;
+        }
+        if (runs > limit) {
+            ShowScanTooLarge();
+            return false;
+        }
     }
 
-    SegmentChain all;
+    // One-pixel runs are lengthened in the scan direction (FixSinglePixels),
+    // or dropped when that is no length.
+    bool held = true;
     ForEachScanLine(h, pixels, spacing, style, posPoint,
                     [&](const std::uint8_t* line, std::size_t count, std::size_t stride, double fixed, bool rowMode,
                         bool forward) {
-                        SegmentChain runs = FindRuns(line, count, stride, forward, fixed, rowMode, powerFlag);
-                        FixSinglePixels(runs, false, single, rowMode, forward);
-                        const bool gave = runs.m_nCount != 0;
-                        all.Splice(runs);
-                        return gave ? 1 : 0;
+                        out.BeginLine(fixed, rowMode);
+                        const std::size_t before = out.Count();
+                        LineRuns(line, count, stride, forward, [&](std::size_t start, std::size_t end, int g0, int g1) {
+                            double a1 = static_cast<double>(end);
+                            if (start == end) {
+                                if (dropSingles)
+                                    return;
+                                a1 += forward ? single : -single;
+                            }
+                            held = held && out.Add(static_cast<double>(start), a1, static_cast<std::uint16_t>(g0),
+                                                   static_cast<std::uint16_t>(g1));
+                        });
+                        if (!held)
+                            return -1;
+                        return out.Count() != before ? 1 : 0;
                     });
-    if (all.m_pFirst == nullptr)
+    if (!held) {
+        ShowScanTooLarge();
+        return false;
+    }
+    return true;
+}
+
+// The path of a scan's runs (kind 0, sub-kind 2, closed flag 0, bounds at
+// their initial values); null without runs.
+PATHREC* ScanPath(ScanRuns& runs)
+{
+    if (runs.Empty())
         return nullptr;
-    all.m_pFirst->m_pPrev = all.m_pLast;
-    all.m_pLast->m_pNext = all.m_pFirst;
     PATHREC* path = new PATHREC;
     path->m_kind = PATH_KIND_PATH;
     path->m_subkind = kScanSubkind;
     path->m_closed = 0;
-    path->m_pSegs = all.m_pFirst;
+    path->m_pSegs = runs.TakeRing();
     return path;
+}
+
+} // namespace
+
+PATHREC* ScanBitmap(const std::uint8_t* bmp, std::size_t size, double spacing, int style, std::uint16_t powerFlag,
+                    int posPoint)
+{
+    ScanRuns runs(powerFlag);
+    if (!ScanIntoRuns(bmp, size, spacing, style, posPoint, runs))
+        return nullptr;
+    return ScanPath(runs);
 }
 
 PATHREC* ScanBitmapBytes(std::string& bytes, const WorkParams& params, int posPoint, std::uint8_t imageFlag)
@@ -451,22 +538,13 @@ PATHREC* ScanBitmapBytes(std::string& bytes, const WorkParams& params, int posPo
         }
     }
 
-    PATHREC* path = ScanBitmap(data, bytes.size(), params.m_s_precision, params.m_s_method, powerFlag, posPoint);
-    if (path == nullptr)
+    ScanRuns runs(powerFlag);
+    if (!ScanIntoRuns(data, bytes.size(), params.m_s_precision, params.m_s_method, posPoint, runs))
         return nullptr;
     // Pixels to millimetres, each axis by its own resolution, so that an
     // image scaled in one direction engraves as large as it is shown.
-    const double xScale = 1000.0 / h.XPelsPerMetre();
-    const double yScale = 1000.0 / h.YPelsPerMetre();
-    SEGNODE* s = path->m_pSegs;
-    do {
-        s->m_x0 *= xScale;
-        s->m_x1 *= xScale;
-        s->m_y0 *= yScale;
-        s->m_y1 *= yScale;
-        s = s->m_pNext;
-    } while (s != path->m_pSegs);
-    return path;
+    runs.Scale(1000.0 / h.XPelsPerMetre(), 1000.0 / h.YPelsPerMetre());
+    return ScanPath(runs);
 }
 
 PATHREC* ScanBitmapFile(const std::string& path, const WorkParams& params, int /*originCorner*/, int posPoint,

@@ -34,6 +34,30 @@ constexpr int kScanTooLargeText = 7;
 // Shows that text ("image too large").
 void ShowScanTooLarge();
 
+// The most runs one job can hold: each run is at least a move and a cut of
+// 3 bytes in a stream of at most kStreamLengthMax bytes (the job's length
+// field), 44,739,242 (or the count a test set).
+std::size_t JobScanRuns();
+
+// An image's size in millimetres.
+struct ScanSize {
+    double width = 0.0;
+    double height = 0.0;
+    friend bool operator==(const ScanSize&, const ScanSize&) = default;
+};
+
+// The size, rounded down to 0.1 mm, at which an image that scans into
+// `runs` runs at its line spacing would scan into `jobRuns`: its lines and
+// the runs of each grow with its sides, so both sides shrink by
+// sqrt(jobRuns / runs). The size itself when it fits.
+ScanSize ScanSizeThatFits(ScanSize size, std::size_t runs, std::size_t jobRuns);
+
+// Error text entry shown when a scan would not fit one job; %1 x %2 is the
+// size that would.
+constexpr int kScanTooLargeForJobText = 52;
+// Shows that text with the size filled in.
+void ShowScanTooLargeForJob(ScanSize fits);
+
 // Slope levels are grey steps of 255 / levels; more than 255 levels would
 // make the step 0.
 constexpr int kMaxSlopeLevels = 255;
@@ -112,6 +136,9 @@ void FixSinglePixels(SegmentChain& list, bool remove, double length, bool rowMod
 
 namespace plat {
 // Lets tests refuse scans at another count (0: the computer's again);
-// returns the limit it replaced.
+// returns the limit it replaced (0 for the computer's).
 std::size_t SetMaxScanSegmentsForTesting(std::size_t limit);
+// Lets tests set the runs one job holds (0: the controller's again);
+// returns the count it replaced.
+std::size_t SetJobScanRunsForTesting(std::size_t runs);
 } // namespace plat

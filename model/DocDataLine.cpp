@@ -419,7 +419,9 @@ PATHREC* AssembleOutputPath(const CDocData& obj, const DOCNODE* points, std::uin
     // Light-guide lines are told apart by their sub-kind down the job
     // pipeline, which marks their work layer from it.
     const std::uint16_t subkind = (obj.m_bOutput & kLightGuideBit) != 0 ? kLightGuideSubkind : 0;
-    PATHREC* path = BuildPathRecord(points, subkind);
+    // Leads and array bounds read the segments at once; a plain path's may
+    // come later.
+    PATHREC* path = BuildPathRecord(points, subkind, !leadIn && !leadOut && open == nullptr);
     AppendPathRecord(&head, &tail, path);
     if (leadIn)
         AddLeadSegment(path, true, obj.m_pLeadInOut->m_dInX, obj.m_pLeadInOut->m_dInY);

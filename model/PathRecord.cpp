@@ -1,5 +1,6 @@
 #include "PathRecord.h"
 
+#include "DeferredRings.h"
 #include "SegNodePool.h"
 
 #include <algorithm>
@@ -164,7 +165,7 @@ PATHREC* GroupBounds(PATHREC* bracket, PATHREC* stop, int depth, double& xmin, d
 
 } // namespace
 
-PATHREC* BuildPathRecord(const DOCNODE* points, std::uint16_t subkind)
+PATHREC* BuildPathRecord(const DOCNODE* points, std::uint16_t subkind, bool mayDefer)
 {
     if (points == nullptr)
         return nullptr;
@@ -175,6 +176,14 @@ PATHREC* BuildPathRecord(const DOCNODE* points, std::uint16_t subkind)
     rec->m_xmin = rec->m_xmax = points->m_x;
     rec->m_ymin = rec->m_ymax = points->m_y;
 
+    // A dot is never deferred: it is one segment anyway.
+    DeferredRings* deferred = mayDefer && points->m_pNext != nullptr && points->m_pNext != points
+                                  ? DeferredRings::Current()
+                                  : nullptr;
+    if (deferred != nullptr) {
+        deferred->Begin(rec);
+        deferred->Point(points->m_x, points->m_y);
+    }
     SEGNODE* first = nullptr;
     SEGNODE* last = nullptr;
     const DOCNODE* p = points;
@@ -185,18 +194,22 @@ PATHREC* BuildPathRecord(const DOCNODE* points, std::uint16_t subkind)
         rec->m_xmax = std::max(rec->m_xmax, q->m_x);
         rec->m_ymin = std::min(rec->m_ymin, q->m_y);
         rec->m_ymax = std::max(rec->m_ymax, q->m_y);
-        SEGNODE* s = NewSegment(p->m_x, p->m_y, q->m_x, q->m_y);
-        s->m_pPrev = last;
-        if (last != nullptr)
-            last->m_pNext = s;
-        else
-            first = s;
-        last = s;
+        if (deferred != nullptr) {
+            deferred->Point(q->m_x, q->m_y);
+        } else {
+            SEGNODE* s = NewSegment(p->m_x, p->m_y, q->m_x, q->m_y);
+            s->m_pPrev = last;
+            if (last != nullptr)
+                last->m_pNext = s;
+            else
+                first = s;
+            last = s;
+        }
         tail = q;
         p = q;
     }
 
-    if (first == nullptr) {
+    if (tail == points) {
         rec->m_kind = PATH_KIND_DOT;
         rec->m_closed = 0;
         first = last = NewSegment(points->m_x, points->m_y, points->m_x, points->m_y);
@@ -204,8 +217,10 @@ PATHREC* BuildPathRecord(const DOCNODE* points, std::uint16_t subkind)
         rec->m_kind = PATH_KIND_PATH;
         rec->m_closed = EndsMeet(points->m_x, points->m_y, tail->m_x, tail->m_y) ? 1 : 0;
     }
-    first->m_pPrev = last;
-    last->m_pNext = first;
+    if (first != nullptr) {
+        first->m_pPrev = last;
+        last->m_pNext = first;
+    }
     rec->m_pSegs = first;
     return rec;
 }

@@ -10,8 +10,10 @@
 // New path record from an anchor-only node list: one point gives a dot (kind
 // 1, one zero-length segment), two or more a path (kind 0) whose segments form
 // a ring and whose closed flag is set when the ends lie within 0.001. The node
-// kinds are not looked at. Null list, null record.
-PATHREC* BuildPathRecord(const DOCNODE* points, std::uint16_t subkind);
+// kinds are not looked at. Null list, null record. With `mayDefer`, while a
+// deferral is open on the thread (DeferredRings.h), a path of two or more
+// points gets everything but its segments, which the deferral makes later.
+PATHREC* BuildPathRecord(const DOCNODE* points, std::uint16_t subkind, bool mayDefer = false);
 
 // Appends a record and every record linked after it to a chain, given by its
 // head and tail. An empty chain takes the appended chain as it is (it is not

@@ -10,6 +10,7 @@
 
 #include "model/ArrayExplode.h"
 #include "model/BitmapScan.h"
+#include "model/DeferredRings.h"
 #include "model/DocContext.h"
 #include "model/DocData.h"
 #include "model/DocDataBitmap.h"
@@ -449,17 +450,19 @@ constexpr int kPlacedStep = 600;
 // runs out, what was made is freed again. Each piece done moves the
 // thread's work on; a cancelled work converts no more.
 void ConvertSideBySide(const std::vector<CDocData*>& objects, std::vector<Converted>& converted,
-                        const MachineNode& machine)
+                        std::vector<DeferredRings>& deferred, const MachineNode& machine)
 {
     constexpr std::size_t kPiece = 4096;
     const std::size_t pieces = (objects.size() + kPiece - 1) / kPiece;
     plat::WorkControl* work = plat::WorkControl::Current();
     std::atomic<std::size_t> done{0};
+    deferred.resize(pieces);
     try {
         plat::ParallelFor(pieces, [&](std::size_t k) {
             if (work != nullptr && work->Cancelled())
                 return;
             PathRecordStock stock;
+            const DeferredRings::Scope later(deferred[k]);
             NodeBatches nodes;
             ObjectBatches copies;
             const std::size_t end = std::min(objects.size(), (k + 1) * kPiece);
@@ -809,6 +812,10 @@ bool CFileTrans::MakeWorkData(WORKHEAD* header, DOCCONTEXT* ctx, std::string_vie
     // history are never touched. Without banding, which regroups the whole
     // list, only the objects that are not merely read are copied.
     LayerGather gather(settings, *machine);
+    // The segments of the paths converted side by side, made once the
+    // objects are read: until then the objects and the segments would both
+    // take their memory.
+    std::vector<DeferredRings> deferred;
     auto addCopies = [&gather](CDocData* copies) {
         for (CDocData* c = copies; c != nullptr;) {
             CDocData* next = c->m_pNext;
@@ -835,7 +842,7 @@ bool CFileTrans::MakeWorkData(WORKHEAD* header, DOCCONTEXT* ctx, std::string_vie
         for (CDocData* o = ctx->m_pCurrent->m_pFirst; o != nullptr; o = o->m_pNext)
             objects.push_back(o);
         std::vector<Converted> converted(objects.size());
-        ConvertSideBySide(objects, converted, *machine);
+        ConvertSideBySide(objects, converted, deferred, *machine);
         if (!plat::WorkStep(kConvertedStep)) {
             for (Converted& c : converted)
                 FreePathRecordList(c.paths);
@@ -857,11 +864,14 @@ bool CFileTrans::MakeWorkData(WORKHEAD* header, DOCCONTEXT* ctx, std::string_vie
     if (gather.Objects() == 0)
         return false;
 
-    WORKLAYER* layers = LinkRing(gather.Layers());
-    // The last read of the objects; the caller may free them now.
+    // The last read of the objects; the caller may free them now. The
+    // layers are made of the paths alone.
     const bool leadRecords = CPathProc::HasLeadRecords(ctx->m_pCurrent->m_pFirst);
     if (objectsRead)
         objectsRead();
+    plat::ParallelFor(deferred.size(), [&](std::size_t k) { deferred[k].MakeRings(); });
+    deferred.clear();
+    WORKLAYER* layers = LinkRing(gather.Layers());
     RecalcAndRemoveZeroSegments(layers);
     if (layers == nullptr)
         return true;

@@ -18,8 +18,10 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <initializer_list>
 #include <ostream>
 #include <random>
+#include <utility>
 #include <vector>
 
 using plat::BmpForm;
@@ -95,6 +97,26 @@ PATHREC* Scan(const std::string& bmp, double spacing, int style, int point)
 {
     return ScanBitmap(reinterpret_cast<const std::uint8_t*>(bmp.data()), bmp.size(), spacing, style, 0, point);
 }
+
+// The refusal texts of the error section shown through a recording
+// prompt, for one test: entry k at table place 41 + k.
+struct ErrorTexts {
+    explicit ErrorTexts(std::initializer_list<std::pair<int, std::u16string>> texts)
+    {
+        plat::SetPrompt(&prompt);
+        table[40] = u"phase15:error-hint";
+        for (const auto& [entry, text] : texts)
+            table[41 + static_cast<std::size_t>(entry)] = text;
+        SetLanguageTable(table);
+    }
+    ~ErrorTexts()
+    {
+        SetLanguageTable({});
+        plat::SetPrompt(nullptr);
+    }
+    plat::RecordingPrompt prompt;
+    std::array<std::u16string, kLanguageTableSize> table{}; // registered, not copied
+};
 
 WorkParams Params(double precision, int method, double incline)
 {
@@ -338,12 +360,8 @@ TEST(ScanBitmap, RefusesFilesItCannotReadSafelyAndImagesWithNothingToEngrave)
 
 TEST(ScanBitmap, AScanOfTooManySegmentsIsRefusedWithTheImageTooLargeText)
 {
-    plat::RecordingPrompt prompt;
-    plat::SetPrompt(&prompt);
-    std::array<std::u16string, kLanguageTableSize> table{};
-    table[40] = u"phase15:error-hint";
-    table[48] = u"The image is too large: there is not enough memory.";
-    SetLanguageTable(table);
+    ErrorTexts texts({{kScanTooLargeText, u"The image is too large: there is not enough memory."}});
+    plat::RecordingPrompt& prompt = texts.prompt;
     const std::size_t old = plat::SetMaxScanSegmentsForTesting(5);
 
     // A checkerboard: every dark pixel is a run of its own, 3 + 3 runs.
@@ -357,8 +375,51 @@ TEST(ScanBitmap, AScanOfTooManySegmentsIsRefusedWithTheImageTooLargeText)
     EXPECT_EQ(prompt.m_shown.size(), 1u);
 
     plat::SetMaxScanSegmentsForTesting(old);
-    SetLanguageTable({});
-    plat::SetPrompt(nullptr);
+}
+
+// A 4 x 2 mm checkerboard of 0.1 mm pixels: 20 one-pixel runs a row, 400
+// at a line spacing of 0.1 mm, 200 at 0.2 mm, 100 at 0.4 mm. With 100 runs
+// to a job the first two are refused for the job, not for memory, with the
+// sides shrunk by sqrt(100 / 400) = 0.5 (2.0 x 1.0 mm) and sqrt(100 / 200)
+// (2.828 x 1.414, rounded down: 2.8 x 1.4 mm); the third fits the job, and
+// only a memory limit below it refuses it, with the memory text.
+TEST(ScanBitmap, AScanBeyondOneJobIsRefusedWithTheSizeThatFitsAtItsLineSpacing)
+{
+    ErrorTexts texts({{kScanTooLargeText, u"memory"},
+                      {kScanTooLargeForJobText, u"Too large for one job: up to about %1 x %2 mm."}});
+    plat::RecordingPrompt& prompt = texts.prompt;
+    const std::size_t oldJob = plat::SetJobScanRunsForTesting(100);
+    std::vector<std::uint8_t> row(40, 0);
+    for (std::size_t x = 0; x < row.size(); x += 2)
+        row[x] = 9;
+    const std::string board = Image(40, std::vector<std::vector<std::uint8_t>>(20, row));
+
+    EXPECT_EQ(Scan(board, 0.1, 0, 0), nullptr);
+    EXPECT_EQ(Scan(board, 0.2, 1, 0), nullptr);
+    ASSERT_EQ(prompt.m_shown.size(), 2u);
+    EXPECT_EQ(prompt.m_shown[0].text, u"Too large for one job: up to about 2.0 x 1.0 mm.");
+    EXPECT_EQ(prompt.m_shown[1].text, u"Too large for one job: up to about 2.8 x 1.4 mm.");
+    EXPECT_EQ(TakePath(Scan(board, 0.4, 0, 0)).size(), 100u);
+    EXPECT_EQ(prompt.m_shown.size(), 2u);
+
+    const std::size_t oldMemory = plat::SetMaxScanSegmentsForTesting(50);
+    EXPECT_EQ(Scan(board, 0.4, 0, 0), nullptr);
+    EXPECT_EQ(Scan(board, 0.1, 0, 0), nullptr);
+    ASSERT_EQ(prompt.m_shown.size(), 4u);
+    EXPECT_EQ(prompt.m_shown[2].text, u"memory");
+    EXPECT_EQ(prompt.m_shown[3].text, u"Too large for one job: up to about 2.0 x 1.0 mm.");
+
+    plat::SetMaxScanSegmentsForTesting(oldMemory);
+    plat::SetJobScanRunsForTesting(oldJob);
+}
+
+// The photo-like image of 970 x 970 mm that would make four jobs' runs fits
+// at half its sides; one that fits keeps its size.
+TEST(ScanBitmap, TheSizeThatFitsShrinksBothSidesByTheRootOfTheRunsShare)
+{
+    EXPECT_EQ(ScanSizeThatFits({970.0, 970.0}, 4 * 44'739'242u, 44'739'242u), (ScanSize{485.0, 485.0}));
+    EXPECT_EQ(ScanSizeThatFits({970.0, 485.0}, 44'739'242u, 44'739'242u), (ScanSize{970.0, 485.0}));
+    EXPECT_EQ(JobScanRuns(), 44'739'242u);
 }
 
 // What the controller takes in one job (2^28 - 1 stream bytes, at least 6
