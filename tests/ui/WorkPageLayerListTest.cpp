@@ -319,7 +319,8 @@ TEST_F(LayerListTest, DialogSpeedsInMetresPerMinuteAndANonNumberKeepsItOpen)
     EXPECT_DOUBLE_EQ(rec->m_b_speed, 200.0);
     EXPECT_DOUBLE_EQ(rec->m_s_precision, 0.1);
     EXPECT_EQ(m_prompt.m_shown.size(), 1u);
-    EXPECT_EQ(m_prompt.m_shown.front().text, u"Please enter a number.");
+    EXPECT_EQ(m_prompt.m_shown.front().text,
+              u"Line Spacing (mm): \"x\" is refused. Enter a number above 0 and at most 100000000.");
 }
 
 TEST_F(LayerListTest, CutDelaysTruncateAndOutOfRangeIsRefusedWhileCancelKeepsSubDialogValues)
@@ -358,7 +359,7 @@ TEST_F(LayerListTest, CutDelaysTruncateAndOutOfRangeIsRefusedWhileCancelKeepsSub
     EXPECT_EQ(rec->m_b_st_delay, 1004);
     EXPECT_EQ(rec->m_b_auto_cuiqi, 1);
     ASSERT_EQ(m_prompt.m_shown.size(), 1u);
-    EXPECT_EQ(m_prompt.m_shown.front().text, u"Delays range from 0 to 65.535 s.");
+    EXPECT_EQ(m_prompt.m_shown.front().text, u"Start Delay (s): \"-1\" is refused. Enter a number from 0 to 65.535.");
 }
 
 TEST_F(LayerListTest, SaveAppendsPrpAsksOnceOverAnExistingFileAndLoadReplacesOnlyAtOk)
