@@ -58,7 +58,8 @@ bool TakeNumberEdit(QLineEdit* edit, double& value)
         return false;
     }
     QString message;
-    if (!NumberEditTakes(edit, &message) || !ReadNumberEdit(edit, read)) {
+    const bool number = range.leading ? ReadLeadingNumber(edit->text(), read) : ReadNumberEdit(edit, read);
+    if (!NumberEditTakes(edit, &message) || !number) {
         RefuseNumberEdit(edit, message);
         return false;
     }
@@ -162,7 +163,7 @@ void SetNumberRange(QLineEdit* edit, const NumberRange& range)
         QObject::connect(edit, &QLineEdit::textChanged, edit, [edit] { MarkNumberEdit(edit); });
     edit->setProperty(kRangeMin, range.low);
     edit->setProperty(kRangeMax, range.high);
-    edit->setProperty(kRangeFlags, (range.aboveLow ? 1 : 0) | (range.whole ? 2 : 0));
+    edit->setProperty(kRangeFlags, (range.aboveLow ? 1 : 0) | (range.whole ? 2 : 0) | (range.leading ? 4 : 0));
     MarkNumberEdit(edit);
 }
 
@@ -183,6 +184,7 @@ bool GetNumberRange(const QLineEdit* edit, NumberRange& range)
     range.high = edit->property(kRangeMax).toDouble();
     range.aboveLow = (flags.toInt() & 1) != 0;
     range.whole = (flags.toInt() & 2) != 0;
+    range.leading = (flags.toInt() & 4) != 0;
     return true;
 }
 
@@ -191,8 +193,11 @@ bool NumberEditTakes(const QLineEdit* edit, QString* message)
     NumberRange range;
     const bool ranged = GetNumberRange(edit, range);
     bool ok = false;
-    const QString text = edit->text().trimmed();
-    const double value = QLocale::c().toDouble(text, &ok);
+    double value = 0.0;
+    if (ranged && range.leading)
+        ok = ReadLeadingNumber(edit->text(), value);
+    else
+        value = QLocale::c().toDouble(edit->text().trimmed(), &ok);
     if (ok && std::isfinite(value) && (!ranged || range.Takes(value)))
         return true;
     if (message != nullptr) {

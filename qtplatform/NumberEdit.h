@@ -21,17 +21,26 @@ struct NumberRange {
     double high = kNumberCeiling;
     bool aboveLow = false; // `low` itself is refused
     bool whole = false;
+    // Read as the property bar reads a typed number (ReadLeadingNumber).
+    bool leading = false;
 
-    static NumberRange Between(double low, double high) { return {low, high, false, false}; }
+    static NumberRange Between(double low, double high) { return {low, high, false, false, false}; }
     static NumberRange Percent() { return Between(0.0, 100.0); }
     // Lengths and times: not negative.
     static NumberRange Length(double high = kNumberCeiling) { return Between(0.0, high); }
     // Speeds: above 0 and at most `high` (0 or less: no maximum known).
     // Steps and spacings that must move on: above 0.
-    static NumberRange Positive(double high = kNumberCeiling) { return {0.0, high, true, false}; }
-    static NumberRange Speed(double high = 0.0) { return {0.0, high > 0.0 ? high : kNumberCeiling, true, false}; }
+    static NumberRange Positive(double high = kNumberCeiling) { return {0.0, high, true, false, false}; }
+    static NumberRange Speed(double high = 0.0) { return {0.0, high > 0.0 ? high : kNumberCeiling, true, false, false}; }
     // Counts: whole, from `low` on.
-    static NumberRange Count(double low = 1.0, double high = kNumberCeiling) { return {low, high, false, true}; }
+    static NumberRange Count(double low = 1.0, double high = kNumberCeiling) { return {low, high, false, true, false}; }
+
+    NumberRange Leading() const
+    {
+        NumberRange read = *this;
+        read.leading = true;
+        return read;
+    }
 
     bool Takes(double value) const;
 };
