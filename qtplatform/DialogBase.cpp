@@ -91,7 +91,7 @@ private:
     static void OnFocusOut(QLineEdit* edit, Qt::FocusReason reason)
     {
         NumberRange range;
-        if (reason == Qt::ActiveWindowFocusReason || reason == Qt::PopupFocusReason ||
+        if (RefusingNumberEdit() || reason == Qt::ActiveWindowFocusReason || reason == Qt::PopupFocusReason ||
             !GetNumberRange(edit, range) || DialogOf(edit) == nullptr)
             return;
         // A push button (OK, Cancel, another action) checks what it takes
@@ -102,18 +102,13 @@ private:
         // Checked once the focus has settled: a message box may not open in
         // the middle of a focus change.
         QTimer::singleShot(0, edit, [edit] {
-            if (s_checking || edit->hasFocus() || !edit->isEnabled() || !edit->isVisible())
-                return;
             QString message;
-            if (NumberEditTakes(edit, &message))
+            if (RefusingNumberEdit() || edit->hasFocus() || !edit->isEnabled() || !edit->isVisible() ||
+                NumberEditTakes(edit, &message))
                 return;
-            s_checking = true;
             RefuseNumberEdit(edit, message);
-            s_checking = false;
         });
     }
-
-    static inline bool s_checking = false;
 };
 
 void WatchFields()

@@ -18,6 +18,7 @@
 #include <charconv>
 #include <cmath>
 #include <string>
+#include <utility>
 
 QLineEdit* MakeNumberEdit(int controlId, QWidget* parent)
 {
@@ -67,8 +68,21 @@ bool TakeNumberEdit(QLineEdit* edit, double& value)
     return true;
 }
 
+namespace {
+bool g_refusing = false;
+}
+
+bool RefusingNumberEdit()
+{
+    return g_refusing;
+}
+
 void RefuseNumberEdit(QLineEdit* edit, const QString& message)
 {
+    struct Refusing {
+        bool was = std::exchange(g_refusing, true);
+        ~Refusing() { g_refusing = was; }
+    } refusing;
     MarkNumberEdit(edit);
     plat::MessageBox(message.toStdU16String(), std::u16string(), plat::MB_OK | plat::MB_ICONWARNING);
     // Bring the field's page forward: the edit may sit on a tab not shown.

@@ -86,6 +86,9 @@ bool TakeNumberEdit(QLineEdit* edit, double& value);
 // Tells the operator why the edit's value is refused and gives the edit the
 // focus, its text selected, on the page of its dialog that shows it.
 void RefuseNumberEdit(QLineEdit* edit, const QString& message);
+// True while a refusal is told and the focus given back: the fields that
+// lose the focus to it then are not checked.
+bool RefusingNumberEdit();
 
 // The property bar's rule for a typed number: the first line's first 50
 // characters, leading blanks, one optional sign, then digits or a point and
