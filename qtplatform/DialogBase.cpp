@@ -31,6 +31,20 @@ CDialogBase* DialogOf(QWidget* w)
     return nullptr;
 }
 
+// The outermost dialog in the widget's window: a page inside a dialog
+// belongs to the dialog.
+CDialogBase* OuterDialogOf(QWidget* w)
+{
+    CDialogBase* outer = nullptr;
+    for (; w != nullptr; w = w->parentWidget()) {
+        if (auto* dialog = dynamic_cast<CDialogBase*>(w))
+            outer = dialog;
+        if (w->isWindow())
+            break;
+    }
+    return outer;
+}
+
 bool IsTextField(const QWidget* w)
 {
     return qobject_cast<const QLineEdit*>(w) != nullptr || qobject_cast<const QAbstractSpinBox*>(w) != nullptr;
@@ -72,7 +86,7 @@ private:
         QWidget* focus = QApplication::focusWidget();
         if (focus == nullptr || !IsTextField(focus) || focus == w || focus->isAncestorOf(w))
             return;
-        CDialogBase* dialog = DialogOf(focus);
+        CDialogBase* dialog = OuterDialogOf(focus);
         if (dialog == nullptr || (dialog != w && !dialog->isAncestorOf(w)))
             return;
         // The widget Qt gives the focus to: the first one from the pressed
