@@ -102,6 +102,12 @@ TEST_F(ParamPagesTest, TypedValuesAreStoredInBlockUnitsAndFillBack)
     EXPECT_EQ(m_block->m_doub_plat_len, 1000000u);
     Type(laser.Edit(CMachineLaserParamDlg::IDC_HEAD_SPACING), "-1e12");
     EXPECT_EQ(m_block->m_doub_head_len, 0u);
+    const double duty = m_block->m_laser_max_power;
+    Type(laser.Edit(CMachineLaserParamDlg::IDC_MAX_POWER), "5018");
+    EXPECT_EQ(m_block->m_laser_max_power, duty);
+    EXPECT_TRUE(IsNumberEditMarked(laser.Edit(CMachineLaserParamDlg::IDC_MAX_POWER)));
+    Type(laser.Edit(CMachineLaserParamDlg::IDC_MAX_POWER), "50.5");
+    EXPECT_EQ(m_block->m_laser_max_power, 50.5);
     Type(laser.Edit(CMachineLaserParamDlg::IDC_TOLERANCE), "-3.9");
     EXPECT_EQ(m_block->m_metal_tolerance, 0u);
     Type(laser.Edit(CMachineLaserParamDlg::IDC_TOLERANCE), "3.9");
