@@ -52,14 +52,17 @@ bool TakeNumberEdit(QLineEdit* edit, double& value)
 {
     double read = 0.0;
     NumberRange range;
-    if (!GetNumberRange(edit, range)) {
-        if (ReadNumberEdit(edit, value))
-            return true;
-        RefuseNumberEdit(edit, FrameworkString(FrameworkText::EnterNumber));
-        return false;
+    const bool ranged = GetNumberRange(edit, range);
+    const bool number = ranged && range.leading ? ReadLeadingNumber(edit->text(), read) : ReadNumberEdit(edit, read);
+    if (!ranged || !edit->isEnabled()) {
+        if (!number) {
+            RefuseNumberEdit(edit, FrameworkString(FrameworkText::EnterNumber));
+            return false;
+        }
+        value = read;
+        return true;
     }
     QString message;
-    const bool number = range.leading ? ReadLeadingNumber(edit->text(), read) : ReadNumberEdit(edit, read);
     if (!NumberEditTakes(edit, &message) || !number) {
         RefuseNumberEdit(edit, message);
         return false;

@@ -80,7 +80,9 @@ bool ReadNumberEdit(const QLineEdit* edit, double& value);
 
 // The same for a dialog's values: when the edit holds no number, or one its
 // range refuses, the operator is told so, the edit takes the focus with its
-// text selected and the result is false.
+// text selected and the result is false. A disabled edit is not the
+// operator's to set: its number is taken as it stands (marked when its
+// range refuses it), as a value read from a file is kept.
 bool TakeNumberEdit(QLineEdit* edit, double& value);
 
 // Tells the operator why the edit's value is refused and gives the edit the

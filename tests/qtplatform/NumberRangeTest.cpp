@@ -208,6 +208,13 @@ TEST_F(FieldCheck, AValueShownFromAFileIsMarkedUntilItIsWithinRange)
     edit.setText(QStringLiteral("99.5"));
     EXPECT_TRUE(TakeNumberEdit(&edit, value));
     EXPECT_EQ(value, 99.5);
+
+    // A disabled field cannot be put right: its value is kept as it stands.
+    edit.setText(QStringLiteral("150"));
+    edit.setEnabled(false);
+    EXPECT_TRUE(TakeNumberEdit(&edit, value));
+    EXPECT_EQ(value, 150.0);
+    EXPECT_TRUE(IsNumberEditMarked(&edit));
 }
 
 } // namespace

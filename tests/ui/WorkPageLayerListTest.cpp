@@ -320,8 +320,7 @@ TEST_F(LayerListTest, DialogSpeedsInMetresPerMinuteAndANonNumberKeepsItOpen)
     EXPECT_DOUBLE_EQ(rec->m_b_speed, 200.0);
     EXPECT_DOUBLE_EQ(rec->m_s_precision, 0.1);
     EXPECT_EQ(m_prompt.m_shown.size(), 1u);
-    EXPECT_EQ(m_prompt.m_shown.front().text,
-              u"Line Spacing (mm): \"x\" is refused. Enter a number above 0 and at most 100000000.");
+    EXPECT_EQ(m_prompt.m_shown.front().text, u"Please enter a number.");
 }
 
 TEST_F(LayerListTest, SpeedsStopAtTheCurrentMachinesMaximumInTheUnitShown)
