@@ -116,9 +116,11 @@ private:
         // Checked once the focus has settled: a message box may not open in
         // the middle of a focus change.
         QTimer::singleShot(0, edit, [edit] {
+            // A field left for another tab is checked too: the refusal
+            // brings its tab back.
             QString message;
-            if (RefusingNumberEdit() || edit->hasFocus() || !edit->isEnabled() || !edit->isVisible() ||
-                NumberEditTakes(edit, &message))
+            if (RefusingNumberEdit() || edit->hasFocus() || !edit->isEnabled() || edit->isHidden() ||
+                !edit->window()->isVisible() || NumberEditTakes(edit, &message))
                 return;
             RefuseNumberEdit(edit, message);
         });

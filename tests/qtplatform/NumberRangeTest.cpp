@@ -9,6 +9,8 @@
 #include <QGridLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QTabBar>
+#include <QTabWidget>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -155,6 +157,33 @@ TEST_F(FieldCheck, AFieldLosingTheFocusRefusesAValueOutsideItsRangeAndTakesTheFo
     EXPECT_EQ(dialog.result(), QDialog::Rejected);
     EXPECT_FALSE(dialog.isVisible());
     EXPECT_EQ(m_prompt.m_shown.size(), 2u);
+}
+
+TEST_F(FieldCheck, AFieldLeftForAnotherTabIsRefusedOnItsOwnTabAgain)
+{
+    CDialogBase dialog(101, u"none");
+    auto* tabs = new QTabWidget(&dialog);
+    auto* first = new QWidget;
+    auto* grid = new QGridLayout(first);
+    grid->addWidget(new QLabel(QStringLiteral("Count")), 0, 0);
+    QLineEdit* count = MakeNumberEdit(1113, first);
+    SetNumberRange(count, NumberRange::Count());
+    grid->addWidget(count, 0, 1);
+    tabs->addTab(first, QStringLiteral("One"));
+    tabs->addTab(new QWidget, QStringLiteral("Two"));
+    auto* layout = new QGridLayout(&dialog);
+    layout->addWidget(tabs, 0, 0);
+    dialog.show();
+    dialog.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
+    count->setFocus();
+    count->setText(QStringLiteral("2.5"));
+    QTest::mouseClick(tabs->tabBar(), Qt::LeftButton, {}, tabs->tabBar()->tabRect(1).center());
+    QCoreApplication::processEvents();
+    ASSERT_EQ(m_prompt.m_shown.size(), 1u);
+    EXPECT_EQ(m_prompt.m_shown[0].text, u"Count: \"2.5\" is refused. Enter a whole number from 1 to 100000000.");
+    EXPECT_EQ(tabs->currentIndex(), 0);
+    EXPECT_EQ(QApplication::focusWidget(), count);
 }
 
 TEST_F(FieldCheck, OkRefusesTheFirstValueOutsideItsRangeAndKeepsAValueWithinItAsTyped)
