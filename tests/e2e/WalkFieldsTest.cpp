@@ -6,35 +6,9 @@
 // the text into range as it was set); a value within range is kept as
 // typed. A press on each disabled control and each label, then a key,
 // changes no field. Faults name the windows and fields.
-#include "E2eCanvas.h"
-#include "app/AboutDlg.h"
+#include "E2eDialogs.h"
 #include "qtplatform/NumberEdit.h"
-#include "settings/MachineTech.h"
-#include "settings/SoftwareSettings.h"
-#include "ui/EnableLinkNearDlg.h"
-#include "ui/ImportBmpDlg.h"
-#include "ui/ImportResolutionDlg.h"
-#include "ui/MachineManage.h"
 #include "ui/MyTabCtrl.h"
-#include "ui/ParamDashedSet.h"
-#include "ui/ParamDeleteRepeat.h"
-#include "ui/ParamDlg.h"
-#include "ui/ParamFontType.h"
-#include "ui/ParamPageMachineResolution.h"
-#include "ui/ParamRunFrame.h"
-#include "ui/ParamScaleSlot.h"
-#include "ui/ParamTechnology.h"
-#include "ui/PathOptDlg.h"
-#include "ui/PltImportRsCalcDlg.h"
-#include "ui/RbtnNoneExtendDlg.h"
-#include "ui/RbtnNoneUniteDlg.h"
-#include "ui/SetMachineCoor.h"
-#include "ui/ShowGridDlg.h"
-#include "ui/TechParamSetDlg.h"
-#include "ui/WorkAutoArray.h"
-#include "ui/WorkSetParamCarve.h"
-#include "ui/WorkSetParamCut.h"
-#include "ui/WorkSetParameter.h"
 
 #include <QAbstractButton>
 #include <QGroupBox>
@@ -256,40 +230,8 @@ TEST_P(FieldWalk, EveryNumericFieldRefusesWhatItsRangeDoesNotTakeAndPressesLeave
         for (plat::UINT page : {32886u, 32870u, 32889u})
             frame->Router().Execute(page);
 
-        DOCCONTEXT& ctx = canvas.Ctx();
-        SoftwareSettings& settings = *ctx.m_pSettings;
-        auto modal = [&](const char* name, CDialogBase&& dialog) { WalkModal(QString::fromLatin1(name), dialog); };
-        modal("machine parameters", CParamDlg(&ctx, 0, frame));
-        modal("machine resolution", CParamPageMachineResolution(0.001, frame));
-        {
-            CMachineTech tech(u"Table");
-            CParamTechnology technology(frame);
-            technology.SetTechnology(&tech);
-            WalkModal(QStringLiteral("technology"), technology);
-        }
-        for (std::uint8_t kind = 0; kind < 3; ++kind)
-            modal(("technology entry " + std::to_string(kind)).c_str(), CTechParamSetDlg(kind, 1.0, 2.0, 3.0, frame));
-        modal("path options", CPathOptDlg(frame));
-        modal("text font", CParamFontType(u"TrueType", u"DejaVu Sans", u"Brenvik", 10.0, 1.0, frame));
-        modal("run frame", CParamRunFrame(frame));
-        modal("contour offset", CParamScaleSlot(frame));
-        modal("delete overlapping", CParamDeleteRepeat(frame));
-        modal("dashed lines", CParamDashedSet(1.0, 1.0, frame));
-        modal("micro-joints", CEnableLinkNearDlg(frame));
-        modal("resolution", CImportResolutionDlg(600, frame));
-        modal("bitmap import", CImportBmpDlg(1, 0, 45, 0.5, frame));
-        modal("layer parameters", CWorkSetParameter(settings.m_pLayers, 0, &ctx, frame));
-        if (WorkParams* layer = settings.m_pLayers) {
-            modal("layer cutting", CWorkSetParamCut(*layer, frame));
-            modal("layer scanning", CWorkSetParamCarve(*layer, frame));
-        }
-        modal("auto-fill",
-              CWorkAutoArray(CWorkAutoArray::kModeReal, 900.0, 600.0, 1.0, 1.0, 20.0, 80.0, nullptr, frame));
-        modal("resolution calculator", CPltImportRsCalcDlg(frame));
-        modal("lead lines", CRbtnNoneExtendDlg(&ctx, frame));
-        modal("unite", CRbtnNoneUniteDlg(frame));
-        modal("work area", CSetMachineCoor(1, 0, 900.0, 600.0, frame));
-        modal("grid", CShowGridDlg(frame));
+        plat::ForEveryDialog(program, canvas.Ctx(), frame,
+                             [&](const QString& name, CDialogBase& dialog) { WalkModal(name, dialog); });
         canvas.Child()->Document()->SetModifiedFlag(false);
     });
     EXPECT_EQ(status, 0);
