@@ -5,7 +5,6 @@
 #include "settings/LanguageTable.h"
 
 #include <QAbstractButton>
-#include <QApplication>
 #include <QDoubleValidator>
 #include <QFormLayout>
 #include <QGridLayout>
@@ -234,14 +233,18 @@ bool NumberEditTakes(const QLineEdit* edit, QString* message)
 void MarkNumberEdit(QLineEdit* edit)
 {
     const bool marked = !NumberEditTakes(edit);
-    if (edit->property(kMarked).toBool() == marked && edit->property(kMarked).isValid())
+    if (edit->property(kMarked).toBool() == marked)
         return;
     edit->setProperty(kMarked, marked);
+    if (!marked) {
+        // Back to the palette the edit inherits.
+        edit->setPalette(QPalette());
+        return;
+    }
     // Red text while active; a disabled field keeps its grey.
     QPalette palette = edit->palette();
-    const QColor normal = QApplication::palette(edit).color(QPalette::Active, QPalette::Text);
     for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive})
-        palette.setColor(group, QPalette::Text, marked ? QColor(255, 0, 0) : normal);
+        palette.setColor(group, QPalette::Text, QColor(255, 0, 0));
     edit->setPalette(palette);
 }
 
