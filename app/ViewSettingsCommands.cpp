@@ -48,10 +48,14 @@ void OnCurveSettings(COrvelView& view)
 void OnLanguage(COrvelView& view)
 {
     CParamSetLanguage dlg(&view);
-    if (dlg.DoModal() != plat::IDOK)
+    if (dlg.DoModal() != plat::IDOK || !dlg.ChangesLanguage())
         return;
+    // Asked before the pointer file names the new language, so that the
+    // question and its buttons are both in the language in force.
     const std::u16string question = LanguageText(RegisteredLanguageTable(), u"phase15:error-hint", kRestartQuestion);
-    if (plat::MessageBox(question, std::u16string(), plat::MB_OKCANCEL) != plat::IDOK)
+    const int answer = plat::MessageBox(question, std::u16string(), plat::MB_OKCANCEL);
+    // Written either way: the new language takes effect at the next start.
+    if (!dlg.WritePointerFile() || answer != plat::IDOK)
         return;
     if (COrvelApp* app = COrvelApp::Instance())
         app->RestartApplication();

@@ -3,6 +3,13 @@
 // keeps the dialog's built-in one), runs modally through DoModal, and on OK
 // first takes the control values (OnOK), while Cancel discards them.
 //
+// Number edits with a range (SetNumberRange) are checked by the base: when
+// one loses the focus to anything but a push button, and all of them on OK.
+// A refused value is told about and its edit takes the focus back, its text
+// selected. A mouse press that no control takes the focus for (a disabled
+// control, a label, an empty place) takes the focus away from the edit that
+// had it, so that the keys typed next change no field.
+//
 // Tests answer modal dialogs through SetModalAnswerForTesting: the dialog is
 // set up as for a real run, then the function gets it in place of the
 // operator and returns the result (IDOK or IDCANCEL).
@@ -35,6 +42,13 @@ public:
     // Sets a window title or control text from entry k when it is not empty.
     void SetTitleFromSection(int k);
     void SetTextFromSection(QWidget* control, int k) const;
+
+    // Checks every enabled number edit of the dialog that has a range, on
+    // every page; the first refused one is told about and takes the focus.
+    bool CheckNumberFields();
+    // Marks the values of the dialog's number edits their ranges refuse
+    // (after a fill that kept the edits quiet).
+    void MarkNumberFields();
 
     static void SetModalAnswerForTesting(ModalAnswer answer);
 

@@ -2,6 +2,8 @@
 
 #include "platform/Folders.h"
 #include "platform/TextFile.h"
+#include "settings/HexUtf16Text.h"
+#include "settings/LanguageTable.h"
 
 #include <array>
 #include <string>
@@ -35,6 +37,19 @@ constexpr std::array<TextPair, 13> kTexts = {{
 
 } // namespace
 
+bool IsChineseLanguageInForce()
+{
+    const std::u16string& inForce = g_languageNames.Current();
+    if (inForce.empty())
+        return IsChineseLanguageCurrent();
+    const std::string file = HexUtf16Text(inForce) + ".txt";
+    for (const char* name : kChineseFiles) {
+        if (file == name)
+            return true;
+    }
+    return false;
+}
+
 bool IsChineseLanguageCurrent()
 {
     std::vector<std::string> lines;
@@ -51,7 +66,7 @@ bool IsChineseLanguageCurrent()
 QString FrameworkString(FrameworkText text)
 {
     const TextPair& pair = kTexts[static_cast<std::size_t>(text)];
-    return QString::fromUtf16(IsChineseLanguageCurrent() ? pair.chinese : pair.english);
+    return QString::fromUtf16(IsChineseLanguageInForce() ? pair.chinese : pair.english);
 }
 
 QString OpenFailureText(const QString& file, ImportFailure why)

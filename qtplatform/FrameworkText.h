@@ -1,7 +1,7 @@
 // The few texts that the application framework itself shows (message box
 // buttons, a file that cannot be opened, a lock that cannot be taken, unsaved
 // changes). They are not in the language files: each is kept here in English
-// and Chinese, and the language is chosen as the help file is.
+// and Chinese, and shown in the language in force.
 #pragma once
 #include "importexport/FileReadTrans.h"
 
@@ -26,6 +26,12 @@ enum class FrameworkText {
 // True when the pointer file Language/Language of the program folder cannot
 // be read or names one of the two Chinese language files.
 bool IsChineseLanguageCurrent();
+
+// True when the language in force (the one loaded at start) is one of the
+// two Chinese languages; before any is loaded, IsChineseLanguageCurrent. A
+// language chosen for the next start does not change it, so that a question
+// from the language table and its buttons never differ.
+bool IsChineseLanguageInForce();
 
 QString FrameworkString(FrameworkText text);
 

@@ -6,6 +6,7 @@
 #include "machinecomm/OnlineOperate.h"
 #include "machinecomm/Vantrel.h"
 
+#include <algorithm>
 #include <cfloat>
 #include <cmath>
 #include <string_view>
@@ -218,6 +219,21 @@ bool Request(const MachineParams& block, std::int32_t operation, const void* dat
 }
 
 } // namespace
+
+double WorkSpeedLimit(const MachineParams& block)
+{
+    const double x = block.m_x_max_speed / 1000.0;
+    const double y = block.m_y_max_speed / 1000.0;
+    if (!(x > 0.0) || !(y > 0.0) || !std::isfinite(x) || !std::isfinite(y))
+        return 0.0;
+    return std::min(x, y);
+}
+
+double CurrentWorkSpeedLimit(const SoftwareSettings& settings)
+{
+    const MachineNode* machine = GetCurrentMachine(settings);
+    return machine != nullptr && machine->m_params != nullptr ? WorkSpeedLimit(*machine->m_params) : 0.0;
+}
 
 MachineParams& ResetMachineParam(MachineParams& block)
 {

@@ -14,6 +14,7 @@
 #include <string>
 
 struct MachineNode;
+struct SoftwareSettings;
 
 // Values of the operation-32 write array.
 constexpr int kMachineParamWriteCount = 65;
@@ -120,6 +121,15 @@ struct MachineParams {
 // Sets the statistics, m_valid, m_pNode and every parameter to zero, except
 // the ten that operation 32 never sends. Returns the block.
 MachineParams& ResetMachineParam(MachineParams& block);
+
+// The fastest the machine works along both axes, in mm/s: the smaller of
+// the X and Y maximum speeds (held in thousandths); 0 when either of them
+// gives none.
+double WorkSpeedLimit(const MachineParams& block);
+
+// The same for the current machine of the settings; 0 when it has no
+// parameter block.
+double CurrentWorkSpeedLimit(const SoftwareSettings& settings);
 
 // True when every parameter but "macInfo_m_metal_use_other" agrees:
 // integers equal, reals within 1.0 of each other.

@@ -33,6 +33,7 @@ CEnableLinkNearDlg::CEnableLinkNearDlg(QWidget* parent) : CDialogBase(IDD, kSect
     m_label = new QLabel(QStringLiteral("Length"), this);
     m_label->setObjectName(QString::number(IDC_LENGTH_LABEL));
     m_length = MakeNumberEdit(IDC_LENGTH, this);
+    SetNumberRange(m_length, NumberRange::Length());
     m_unit = new QLabel(QStringLiteral("mm"), this);
     m_unit->setObjectName(QString::number(IDC_UNIT_LABEL));
     m_ok = new CXPButton(QStringLiteral("OK"), this);

@@ -1,5 +1,6 @@
 #include "ImportBmpDlg.h"
 
+#include "qtplatform/NumberEdit.h"
 #include "XPButton.h"
 #include "platform/NumText.h"
 
@@ -50,6 +51,7 @@ CImportBmpDlg::CImportBmpDlg(std::uint8_t grey, int dot, int angle, double dotSi
     auto* validator = new QDoubleValidator(m_size);
     validator->setLocale(QLocale::c());
     m_size->setValidator(validator);
+    SetNumberRange(m_size, NumberRange::Positive());
     m_ok = new CXPButton(QStringLiteral("OK"), this);
     m_ok->setObjectName(QString::number(IDC_OK));
     m_ok->setDefault(true);

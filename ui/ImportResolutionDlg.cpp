@@ -1,5 +1,6 @@
 #include "ImportResolutionDlg.h"
 
+#include "qtplatform/NumberEdit.h"
 #include "PltImportRsCalcDlg.h"
 #include "XPButton.h"
 #include "platform/NumText.h"
@@ -38,6 +39,7 @@ CImportResolutionDlg::CImportResolutionDlg(std::int32_t resolution, QWidget* par
     }
     m_otherEdit = new QLineEdit(this);
     m_otherEdit->setObjectName(QString::number(IDC_OTHER_EDIT));
+    SetNumberRange(m_otherEdit, NumberRange::Count(0.0));
     m_calculator = new CXPButton(QStringLiteral("<<"), this);
     m_calculator->setObjectName(QString::number(IDC_CALCULATOR));
     m_calculator->setAutoDefault(false);

@@ -9,6 +9,8 @@
 #include <QLabel>
 #include <QLineEdit>
 
+#include <string_view>
+
 namespace {
 
 constexpr std::uint32_t kBackPosBits = 0xC000;
@@ -60,7 +62,8 @@ CMachineLaserParamDlg::CMachineLaserParamDlg(QWidget* parent) : CMachineParamPag
     auto addReal = [&](QGridLayout* g, int& r, int label, int entry, const char* text, int id, const char* unit,
                        int unitId, double MachineParams::*field) {
         AddLabel(g, r, 0, label, entry, text);
-        AddEdit(g, r, 1, id, [this, field](double v) { m_pParams->*field = v; });
+        AddEdit(g, r, 1, id, [this, field](double v) { m_pParams->*field = v; },
+                std::string_view(unit) == "%" ? NumberRange::Percent() : NumberRange::Length());
         AddLabel(g, r++, 2, unitId, -1, unit);
     };
     addReal(grid, row, 1345, 35, "PWM Frequency", IDC_FREQUENCY, "Hz", 0, &MachineParams::m_laser_frequency);
@@ -76,15 +79,15 @@ CMachineLaserParamDlg::CMachineLaserParamDlg(QWidget* parent) : CMachineParamPag
             SetNumber(IDC_FOCUS, v);
         }
         m_pParams->m_focus_len = ToFieldWord(v * 1000.0, true);
-    });
+    }, kThousandthsWord);
     AddLabel(grid, row++, 2, 0, -1, "mm");
     AddLabel(grid, row, 0, 1375, 82, "Double-Platform Distance");
     AddEdit(grid, row, 1, IDC_PLATFORM_DISTANCE,
-            [this](double v) { m_pParams->m_doub_plat_len = ToFieldWord(v * 1000.0, true); });
+            [this](double v) { m_pParams->m_doub_plat_len = ToFieldWord(v * 1000.0, true); }, kThousandthsWord);
     AddLabel(grid, row++, 2, 0, -1, "mm");
     AddLabel(grid, row, 0, 1376, 83, "Double-Head Minimum Spacing");
     AddEdit(grid, row, 1, IDC_HEAD_SPACING,
-            [this](double v) { m_pParams->m_doub_head_len = ToFieldWord(v * 1000.0, true); });
+            [this](double v) { m_pParams->m_doub_head_len = ToFieldWord(v * 1000.0, true); }, kThousandthsWord);
     AddLabel(grid, row++, 2, 0, -1, "mm");
 
     auto* delays = new QGroupBox(this);

@@ -27,7 +27,7 @@ CMachineOtherParamDlg::CMachineOtherParamDlg(QWidget* parent) : CMachineParamPag
         // Never above the X or Y axis's own acceleration.
         const double most = std::min(m_pParams->m_x_acceleration, m_pParams->m_y_acceleration) / 1000.0;
         m_pParams->m_min_acc = ToFieldWord(std::min(v, most) * 1000.0, true);
-    });
+    }, kThousandthsWord);
     AddLabel(grid, row++, 2, 0, -1, "mm/s²");
     AddLabel(grid, row, 0, 1357, 86, "Speed Factor");
     AddEdit(grid, row++, 1, IDC_SPEED_RATE, [this](double v) {

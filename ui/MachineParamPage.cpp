@@ -107,13 +107,14 @@ QLabel* CMachineParamPage::AddLabel(QGridLayout* grid, int row, int column, int 
 }
 
 QLineEdit* CMachineParamPage::AddEdit(QGridLayout* grid, int row, int column, int id,
-                                      std::function<void(double)> onValue)
+                                      std::function<void(double)> onValue, const NumberRange& range)
 {
     auto* edit = new QLineEdit(this);
     edit->setObjectName(QString::number(id));
-    connect(edit, &QLineEdit::textEdited, this, [this, onValue = std::move(onValue)](const QString& text) {
+    SetNumberRange(edit, range);
+    connect(edit, &QLineEdit::textEdited, this, [this, range, onValue = std::move(onValue)](const QString& text) {
         double value = 0.0;
-        if (m_pParams != nullptr && ReadNumber(text, value))
+        if (m_pParams != nullptr && ReadNumber(text, value) && range.Takes(value))
             onValue(value);
     });
     grid->addWidget(edit, row, column);

@@ -6,6 +6,7 @@
 // section "phase13:param-dialog" when the page is set up.
 #pragma once
 #include "qtplatform/DialogBase.h"
+#include "qtplatform/NumberEdit.h"
 
 #include <cstdint>
 #include <functional>
@@ -18,6 +19,9 @@ class QGridLayout;
 class QLabel;
 class QLineEdit;
 struct MachineParams;
+
+// A length held in a signed 32-bit field in thousandths of a millimetre.
+inline constexpr NumberRange kThousandthsWord{0.0, 2147483.647, false, false, false};
 
 class CMachineParamPage : public CDialogBase {
 public:
@@ -55,8 +59,10 @@ protected:
     // A label with its id and text entry (-1: a fixed unit text).
     QLabel* AddLabel(QGridLayout* grid, int row, int column, int id, int entry, const char* text);
     // An edit whose typed numbers go to `onValue`; texts that are no finite
-    // number change nothing. Fills never call it.
-    QLineEdit* AddEdit(QGridLayout* grid, int row, int column, int id, std::function<void(double)> onValue);
+    // number, or one outside the field's range, change nothing. Fills never
+    // call it.
+    QLineEdit* AddEdit(QGridLayout* grid, int row, int column, int id, std::function<void(double)> onValue,
+                       const NumberRange& range = NumberRange::Length());
     // A drop-down list whose items are the texts of `entries` (or the fixed
     // `items` when no entries are given); the operator's choice goes to
     // `onChoice`.

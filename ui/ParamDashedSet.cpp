@@ -22,6 +22,9 @@ CParamDashedSet::CParamDashedSet(double solid, double gap, QWidget* parent)
     gapLabel->setObjectName(QString::number(IDC_GAP_LABEL));
     m_solid = MakeNumberEdit(IDC_SOLID, this);
     m_gap = MakeNumberEdit(IDC_GAP, this);
+    // A dash must have a length; a gap of 0 draws the line whole.
+    SetNumberRange(m_solid, NumberRange::Positive());
+    SetNumberRange(m_gap, NumberRange::Length());
     m_ok = new CXPButton(QStringLiteral("OK"), this);
     m_ok->setObjectName(QString::number(IDC_OK));
     m_ok->setDefault(true);

@@ -22,6 +22,7 @@ CParamDeleteRepeat::CParamDeleteRepeat(QWidget* parent) : CDialogBase(IDD, kSect
     auto* label = new QLabel(QStringLiteral("Tolerance (mm)"), this);
     label->setObjectName(QString::number(IDC_TOLERANCE_LABEL));
     m_tolerance = MakeNumberEdit(IDC_TOLERANCE, this);
+    SetNumberRange(m_tolerance, NumberRange::Length());
     auto* ok = new CXPButton(QStringLiteral("OK"), this);
     ok->setObjectName(QString::number(IDC_OK));
     ok->setDefault(true);

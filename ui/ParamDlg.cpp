@@ -246,7 +246,7 @@ void CParamDlg::OnWrite()
 {
     SetStatus(-1);
     MachineParams* block = Params();
-    if (block == nullptr || m_pMachine->m_session == nullptr)
+    if (block == nullptr || m_pMachine->m_session == nullptr || !CheckNumberFields())
         return;
     CParamPasswordInput prompt(1, this);
     if (prompt.DoModal() != plat::IDOK)
@@ -307,7 +307,7 @@ void CParamDlg::OnLoad()
 void CParamDlg::OnExport()
 {
     MachineParams* block = Params();
-    if (block == nullptr)
+    if (block == nullptr || !CheckNumberFields())
         return;
     QString path;
     if (!ChooseFile(this, true, path))

@@ -63,6 +63,11 @@ CParamFontType::CParamFontType(std::u16string type, std::u16string face, std::u1
     m_spacingLabel = new QLabel(QStringLiteral("Spacing (mm)"), this);
     m_spacingLabel->setObjectName(QString::number(IDC_SPACING_LABEL));
     m_spacing = MakeEdit(IDC_SPACING, this);
+    // Read as the property bar reads them; a negative spacing draws the
+    // characters closer.
+    SetNumberRange(m_height, NumberRange::Positive().Leading());
+    SetNumberRange(m_spacing,
+                   NumberRange::Between(-NumberRange::kNumberCeiling, NumberRange::kNumberCeiling).Leading());
     m_charMap = new CXPButton(QStringLiteral("Character Map..."), this);
     m_charMap->setObjectName(QString::number(IDC_CHARMAP));
     m_ok = new CXPButton(QStringLiteral("OK"), this);

@@ -1,5 +1,6 @@
 #include "ParamPageMachineResolution.h"
 
+#include "qtplatform/NumberEdit.h"
 #include "MachineParamPage.h"
 #include "XPButton.h"
 
@@ -40,6 +41,9 @@ CParamPageMachineResolution::CParamPageMachineResolution(double resolution, QWid
     grid->addWidget(MakeLabel(IDC_B_LABEL, this), 2, 0);
     m_b = new QLineEdit(this);
     m_b->setObjectName(QString::number(IDC_B));
+    // Both lengths divide.
+    SetNumberRange(m_a, NumberRange::Positive());
+    SetNumberRange(m_b, NumberRange::Positive());
     grid->addWidget(m_b, 2, 1);
     auto* mode = new CXPButton(this);
     mode->setObjectName(QString::number(IDC_MODE));

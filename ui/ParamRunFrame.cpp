@@ -4,6 +4,8 @@
 #include "XPButton.h"
 #include "platform/Prompt.h"
 #include "settings/LanguageTable.h"
+#include "settings/MachineParams.h"
+#include "settings/SoftwareSettings.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -55,6 +57,9 @@ CParamRunFrame::CParamRunFrame(QWidget* parent) : CDialogBase(IDD, kSection, par
     grid->setSizeConstraint(QLayout::SetFixedSize);
     connect(ok, &QPushButton::clicked, this, &QDialog::accept);
     connect(m_laser, &QCheckBox::clicked, this, [this](bool on) { EnablePowers(on); });
+    SetNumberRanges(this, {IDC_SPEED}, NumberRange::Speed(CurrentWorkSpeedLimit(g_settings)));
+    SetNumberRanges(this, {IDC_MIN_POWER1, IDC_MAX_POWER1, IDC_MIN_POWER2, IDC_MAX_POWER2}, NumberRange::Percent());
+    SetNumberRanges(this, {IDC_MARGIN}, NumberRange::Length());
 }
 
 QLineEdit* CParamRunFrame::Edit(int id) const

@@ -31,6 +31,8 @@ CParamScaleSlot::CParamScaleSlot(QWidget* parent)
     auto* label = new QLabel(QStringLiteral("Distance (mm)"), this);
     label->setObjectName(QString::number(IDC_DISTANCE_LABEL));
     m_distance = MakeNumberEdit(IDC_DISTANCE, this);
+    // The side is the mode's: the distance itself is not negative.
+    SetNumberRange(m_distance, NumberRange::Length());
     m_delete = new QCheckBox(QStringLiteral("Delete original"), this);
     m_delete->setObjectName(QString::number(IDC_DELETE_SOURCE));
     grid->addWidget(label, 0, 0);

@@ -52,9 +52,19 @@ void CParamSetLanguage::OnChoose()
         return;
     }
     m_nSelect = m_list->currentRow() >= 0 ? m_list->currentRow() : 0;
-    const std::u16string name = m_list->item(m_nSelect)->text().toStdU16String();
+    m_chosen = m_list->item(m_nSelect)->text().toStdU16String();
+    accept();
+}
+
+bool CParamSetLanguage::ChangesLanguage() const
+{
+    return !m_chosen.empty() && m_chosen != g_languageNames.Current();
+}
+
+bool CParamSetLanguage::WritePointerFile() const
+{
     const std::string path = LanguageFolder() + "Language";
-    const std::string bytes = HexUtf16Text(name) + ".txt";
+    const std::string bytes = HexUtf16Text(m_chosen) + ".txt";
     // Written whole or not at all: a half-written pointer file would leave
     // the program without its texts.
     QSaveFile file(QString::fromStdString(path));
@@ -62,11 +72,8 @@ void CParamSetLanguage::OnChoose()
                          file.write(bytes.data(), static_cast<qint64>(bytes.size())) ==
                              static_cast<qint64>(bytes.size()) &&
                          file.commit();
-    if (!written) {
+    if (!written)
         plat::MessageBox(SectionText(kNotSaved) + u"\n" + plat::Utf8ToUtf16(path), std::u16string(),
                          plat::MB_OK | plat::MB_ICONWARNING);
-        reject();
-        return;
-    }
-    accept();
+    return written;
 }

@@ -1,4 +1,5 @@
 #include "PathOptDlg.h"
+#include "qtplatform/NumberEdit.h"
 #include "PathPreviewDlg.h"
 #include "model/DocContext.h"
 
@@ -144,6 +145,8 @@ CPathOptDlg::CPathOptDlg(QWidget* parent) : CDialogBase(IDD, kSection, parent)
         Edit(IDC_CLOSE_REPAY)->setEnabled(on);
     });
     connect(Check(IDC_DISLOC_USE), &QCheckBox::clicked, this, [this](bool on) { m_bDislocUse = on ? 1 : 0; });
+    SetNumberRange(Edit(IDC_LINE_SPACING), NumberRange::Between(kMinLineSpacing, NumberRange::kNumberCeiling));
+    SetNumberRange(Edit(IDC_CLOSE_REPAY), NumberRange::Length());
     connect(Edit(IDC_LINE_SPACING), &QLineEdit::textEdited, this,
             [this] { Normalise(Edit(IDC_LINE_SPACING), kMinLineSpacing, m_dLineSpacing); });
     connect(Edit(IDC_CLOSE_REPAY), &QLineEdit::textEdited, this,

@@ -1,5 +1,6 @@
 #include "PltImportRsCalcDlg.h"
 
+#include "qtplatform/NumberEdit.h"
 #include "XPButton.h"
 #include "platform/NumText.h"
 #include "settings/LanguageTable.h"
@@ -29,6 +30,7 @@ CPltImportRsCalcDlg::CPltImportRsCalcDlg(QWidget* parent) : CDialogBase(IDD, kSe
     m_realSizeLabel->setObjectName(QString::number(IDC_REAL_SIZE_LABEL));
     m_realSize = new QLineEdit(this);
     m_realSize->setObjectName(QString::number(IDC_REAL_SIZE));
+    SetNumberRange(m_realSize, NumberRange::Positive());
     m_calculate = new CXPButton(QStringLiteral("Ok"), this);
     m_calculate->setObjectName(QString::number(IDC_CALCULATE));
     m_calculate->setDefault(true);

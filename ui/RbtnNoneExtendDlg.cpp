@@ -98,6 +98,10 @@ CRbtnNoneExtendDlg::CRbtnNoneExtendDlg(DOCCONTEXT* ctx, QWidget* parent)
     apply->setDefault(true);
     grid->addWidget(apply, r, 1, Qt::AlignRight);
     grid->setSizeConstraint(QLayout::SetFixedSize);
+    // Angles of up to a turn either way; they are kept as the remainder of a
+    // division by 181.
+    SetNumberRanges(this, {IDC_IN_ANGLE, IDC_OUT_ANGLE}, NumberRange::Count(-360.0, 360.0));
+    SetNumberRanges(this, {IDC_IN_LENGTH, IDC_OUT_LENGTH}, NumberRange::Length());
     connect(apply, &QPushButton::clicked, this, &QDialog::accept);
 }
 

@@ -19,6 +19,7 @@ CRbtnNoneUniteDlg::CRbtnNoneUniteDlg(QWidget* parent) : CDialogBase(IDD, kSectio
     auto* label = new QLabel(QStringLiteral("Reference distance (mm)"), this);
     label->setObjectName(QString::number(IDC_DISTANCE_LABEL));
     m_distance = MakeNumberEdit(IDC_DISTANCE, this);
+    SetNumberRange(m_distance, NumberRange::Length());
     m_crossings = new QCheckBox(QStringLiteral("Delete crossings"), this);
     m_crossings->setObjectName(QString::number(IDC_DELETE_CROSSINGS));
     auto* ok = new CXPButton(QStringLiteral("OK"), this);

@@ -66,6 +66,8 @@ CSetMachineCoor::CSetMachineCoor(std::uint8_t origin, std::uint8_t point, double
     grid->addWidget(m_xEdit, 1, 1);
     grid->addWidget(MakeLabel(IDC_YSIZE_LABEL, "Y (mm)", this), 2, 0);
     m_yEdit = MakeNumberEdit(IDC_YSIZE, this);
+    SetNumberRange(m_xEdit, NumberRange::Between(kMinSize, kMaxSize));
+    SetNumberRange(m_yEdit, NumberRange::Between(kMinSize, kMaxSize));
     grid->addWidget(m_yEdit, 2, 1);
 
     auto* origins = new QGroupBox(QStringLiteral("Origin"), this);

@@ -22,6 +22,8 @@ CShowGridDlg::CShowGridDlg(QWidget* parent) : CDialogBase(IDD, kSection, parent)
     m_label = new QLabel(QStringLiteral("Length"), this);
     m_label->setObjectName(QString::number(IDC_LENGTH_LABEL));
     m_length = MakeNumberEdit(IDC_LENGTH, this);
+    // A spacing of 0 would draw lines without end.
+    SetNumberRange(m_length, NumberRange::Positive());
     m_ok = new CXPButton(QStringLiteral("OK"), this);
     m_ok->setObjectName(QString::number(IDC_OK));
     m_ok->setDefault(true);

@@ -2,9 +2,13 @@
 
 #include "qtplatform/NumberEdit.h"
 #include "XPButton.h"
+#include "settings/MachineParams.h"
+#include "settings/SoftwareSettings.h"
 
 #include <QGridLayout>
 #include <QLabel>
+
+#include <string_view>
 
 namespace {
 
@@ -68,6 +72,8 @@ void CTechParamSetDlg::OnInitDialog()
             continue;
         SetTextFromSection(m_labels[row], rows[row].entry);
         m_units[row]->setText(QString::fromLatin1(rows[row].unit));
+        const bool speed = std::string_view(rows[row].unit) == "mm/s";
+        SetNumberRange(m_edits[row], speed ? NumberRange::Speed(CurrentWorkSpeedLimit(g_settings)) : NumberRange::Length());
         m_edits[row]->setText(NumberText(values[row]));
     }
 }

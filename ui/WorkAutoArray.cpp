@@ -2,6 +2,7 @@
 
 #include "WorkPageSet.h"
 #include "XPButton.h"
+#include "qtplatform/NumberEdit.h"
 
 #include <QGridLayout>
 #include <QLabel>
@@ -40,7 +41,12 @@ CWorkAutoArray::CWorkAutoArray(std::uint32_t mode, double areaW, double areaH, d
         layout->addWidget(label, row, 0);
         layout->addWidget(edit, row, 1);
         ++row;
-        connect(edit, &QLineEdit::textEdited, this, [this] { Compute(true); });
+        SetNumberRange(edit, NumberRange::Length());
+        // Only a value the field takes goes on to the page's array.
+        connect(edit, &QLineEdit::textEdited, this, [this, edit] {
+            if (NumberEditTakes(edit))
+                Compute(true);
+        });
     }
     auto* apply = new CXPButton(QStringLiteral("Apply"), this);
     apply->setObjectName(QString::number(IDC_APPLY));

@@ -1,5 +1,6 @@
 #include "WorkPageBarrier.h"
 
+#include "qtplatform/NumberEdit.h"
 #include "XPButton.h"
 #include "model/DocContext.h"
 #include "model/DocData.h"
@@ -109,6 +110,10 @@ CWorkPageBarrier::CWorkPageBarrier(QWidget* parent) : WorkPageBase(IDD, u"phase1
         auto* edit = new QLineEdit(this);
         edit->setObjectName(QString::number(fields[k].edit));
         m_edits[k] = edit;
+        // Gradients and the centre's offsets may go either way.
+        const bool signedValue = fields[k].scale == Scale::Plain || fields[k].edit == 1123 || fields[k].edit == 1124;
+        SetNumberRange(edit, signedValue ? NumberRange::Between(-NumberRange::kNumberCeiling, NumberRange::kNumberCeiling)
+                                           : NumberRange::Length());
         if (fields[k].label != 0)
             grid->addWidget(label(fields[k].label), row, column);
         grid->addWidget(edit, row, column + 1);
@@ -227,7 +232,7 @@ void CWorkPageBarrier::OnModeChange()
 void CWorkPageBarrier::OnTest()
 {
     DOCCONTEXT* ctx = Context();
-    if (ctx == nullptr || View() == nullptr)
+    if (ctx == nullptr || View() == nullptr || !CheckNumberFields())
         return;
     ReadControls();
     m_params.m_guide_mode = std::max(m_mode->currentIndex(), 0);

@@ -86,6 +86,11 @@ double BoxWidth(const CDocListNode& doc)
 CWorkPageExport::CWorkPageExport(QWidget* parent) : WorkPageBase(IDD, u"phase4:export-tool", parent)
 {
     BuildControls();
+    SetNumberRanges(this, {IDC_FEED_COUNT}, NumberRange::Count());
+    SetNumberRanges(this, {IDC_FEED_LENGTH, IDC_SPLIT_DISTANCE, IDC_RATIO, IDC_HEAD_SPACING}, NumberRange::Length());
+    // The record holds the delay in milliseconds, 32 bits signed.
+    SetNumberRanges(this, {IDC_FEED_DELAY}, NumberRange::Length(2147483.0));
+    SetNumberRanges(this, {IDC_HEAD_COUNT}, NumberRange::Count(1.0, kMaxHeads));
 }
 
 void CWorkPageExport::BuildControls()
@@ -222,18 +227,23 @@ void CWorkPageExport::Repaint() const
 
 void CWorkPageExport::ReadControls()
 {
+    // A value its field refuses leaves the page's value as it was.
+    auto read = [this](int id, double& value) {
+        QLineEdit* edit = Edit(id);
+        return NumberEditTakes(edit) && ReadNumberEdit(edit, value);
+    };
     double count = m_nFeedCount;
-    if (ReadNumberEdit(Edit(IDC_FEED_COUNT), count))
+    if (read(IDC_FEED_COUNT, count))
         m_nFeedCount = static_cast<std::int32_t>(std::clamp(std::trunc(count), -2147483648.0, 2147483647.0));
-    ReadNumberEdit(Edit(IDC_FEED_LENGTH), m_dFeedLength);
-    ReadNumberEdit(Edit(IDC_FEED_DELAY), m_dFeedDelay);
-    ReadNumberEdit(Edit(IDC_SPLIT_DISTANCE), m_dSplitDistance);
-    ReadNumberEdit(Edit(IDC_RATIO), m_dRatio);
+    read(IDC_FEED_LENGTH, m_dFeedLength);
+    read(IDC_FEED_DELAY, m_dFeedDelay);
+    read(IDC_SPLIT_DISTANCE, m_dSplitDistance);
+    read(IDC_RATIO, m_dRatio);
     double spacing = m_dHeadSpacing;
-    if (ReadNumberEdit(Edit(IDC_HEAD_SPACING), spacing))
+    if (read(IDC_HEAD_SPACING, spacing))
         m_dHeadSpacing = std::clamp(spacing, 0.0, kMaxSpacing);
     double heads = m_nHeadCount;
-    if (ReadNumberEdit(Edit(IDC_HEAD_COUNT), heads))
+    if (read(IDC_HEAD_COUNT, heads))
         m_nHeadCount = static_cast<std::uint32_t>(std::clamp(std::trunc(heads), 1.0, double(kMaxHeads)));
 }
 

@@ -1,5 +1,6 @@
 #include "WorkPageNest.h"
 
+#include "qtplatform/NumberEdit.h"
 #include "XPButton.h"
 #include "qtplatform/Resources.h"
 #include "model/DocContext.h"
@@ -90,6 +91,12 @@ CWorkPageNest::CWorkPageNest(QWidget* parent) : WorkPageBase(IDD, u"phase22:gene
     grid->setRowStretch(row, 1);
 
     connect(m_start, &QPushButton::clicked, this, [this] { OnStartStop(); });
+    SetNumberRange(m_width, NumberRange::Positive());
+    SetNumberRange(m_height, NumberRange::Positive());
+    SetNumberRange(m_time, NumberRange::Positive());
+    SetNumberRange(m_target, NumberRange::Percent());
+    // A step of 0 cannot divide the turn.
+    SetNumberRange(m_step, NumberRange::Count(1.0, 360.0));
 }
 
 CWorkPageNest::~CWorkPageNest()
@@ -164,7 +171,7 @@ void CWorkPageNest::OnStartStop()
 void CWorkPageNest::Start()
 {
     DOCCONTEXT* ctx = Context();
-    if (ctx == nullptr || View() == nullptr || ctx->m_pCurrent == nullptr)
+    if (ctx == nullptr || View() == nullptr || ctx->m_pCurrent == nullptr || !CheckNumberFields())
         return;
     SetTextFromSection(m_start, kStopText);
 

@@ -2,6 +2,7 @@
 
 #include "WorkAutoArray.h"
 #include "XPButton.h"
+#include "qtplatform/NumberEdit.h"
 #include "model/DocContext.h"
 #include "model/DocData.h"
 #include "model/DocDataGroup.h"
@@ -148,14 +149,37 @@ CWorkPageSet::CWorkPageSet(QWidget* parent) : WorkPageBase(IDD, u"phase5:array-t
     layout->addWidget(real, 1, 0);
     layout->setRowStretch(2, 1);
 
-    connect(Button(IDC_REAL_APPLY), &QPushButton::clicked, this, [this] { RealArray(); });
-    connect(Button(IDC_REAL_FILL), &QPushButton::clicked, this, [this] { RealFill(); });
-    connect(Button(IDC_VIRT_FILL), &QPushButton::clicked, this, [this] { VirtualFill(); });
+    // Virtual counts end in a record of 16-bit counts.
+    SetNumberRanges(this, {IDC_VIRT_COLS, IDC_VIRT_ROWS}, NumberRange::Count(1.0, 0xFFFF));
+    SetNumberRanges(this, {IDC_REAL_COUNT_X, IDC_REAL_COUNT_Y}, NumberRange::Count());
+    // A negative gap overlaps the copies.
+    SetNumberRanges(this, {IDC_VIRT_GAP_X, IDC_VIRT_GAP_Y, IDC_REAL_GAP_X, IDC_REAL_GAP_Y},
+                    NumberRange::Between(-NumberRange::kNumberCeiling, NumberRange::kNumberCeiling));
+    // The array is built only from values the fields take.
+    connect(Button(IDC_REAL_APPLY), &QPushButton::clicked, this, [this] {
+        if (CheckNumberFields())
+            RealArray();
+    });
+    connect(Button(IDC_REAL_FILL), &QPushButton::clicked, this, [this] {
+        if (CheckNumberFields())
+            RealFill();
+    });
+    connect(Button(IDC_VIRT_FILL), &QPushButton::clicked, this, [this] {
+        if (CheckNumberFields())
+            VirtualFill();
+    });
     for (int id : {IDC_VIRT_REV_X, IDC_VIRT_REV_Y})
-        connect(Check(id), &QCheckBox::clicked, this, [this] { VirtualArray(); });
-    connect(virtApply, &QPushButton::clicked, this, [this] { VirtualArray(); });
+        connect(Check(id), &QCheckBox::clicked, this, [this] {
+            if (CheckNumberFields())
+                VirtualArray();
+        });
+    connect(virtApply, &QPushButton::clicked, this, [this] {
+        if (CheckNumberFields())
+            VirtualArray();
+    });
     // Only what the operator types acts: the page writing its own fields
-    // into the edits builds nothing.
+    // into the edits builds nothing. A typed count is brought into its
+    // range as it is typed.
     connect(Edit(IDC_VIRT_COLS), &QLineEdit::textEdited, this, [this] { OnCountEdited(m_nVirtCols); });
     connect(Edit(IDC_VIRT_ROWS), &QLineEdit::textEdited, this, [this] { OnCountEdited(m_nVirtRows); });
     for (int id : {IDC_VIRT_GAP_X, IDC_VIRT_GAP_Y}) {

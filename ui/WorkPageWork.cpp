@@ -1,5 +1,6 @@
 #include "WorkPageWork.h"
 
+#include "qtplatform/NumberEdit.h"
 #include "MyButton.h"
 #include "XPButton.h"
 #include "qtplatform/Resources.h"
@@ -286,6 +287,9 @@ void CWorkPageWork::BuildJogBlock(QGroupBox* jog)
     m_precise = static_cast<QCheckBox*>(Named(new QCheckBox(jog), IDC_PRECISE));
     m_laser = static_cast<QCheckBox*>(Named(new QCheckBox(jog), IDC_LASER));
     m_step = static_cast<QLineEdit*>(Named(new QLineEdit(jog), IDC_STEP));
+    // The step's sign turns the move round; no axis travels further than the
+    // largest work area.
+    SetNumberRange(m_step, NumberRange::Between(-100000.0, 100000.0));
     auto* boxes = new QGridLayout;
     boxes->addWidget(m_precise, 0, 0);
     boxes->addWidget(m_step, 0, 1);
@@ -779,8 +783,10 @@ void CWorkPageWork::OnLaserBox()
 
 void CWorkPageWork::OnStepChange()
 {
-    // Read the C way; text that is no number is 0.
-    m_dStep = plat::ParseDouble(m_step->text().toStdString());
+    // Read the C way; text that is no number is 0, and so is a step the
+    // field refuses: the head must never be sent further than the operator
+    // meant.
+    m_dStep = NumberEditTakes(m_step) ? plat::ParseDouble(m_step->text().toStdString()) : 0.0;
     for (int id : kJogIds) {
         if (id != IDC_SHOT)
             JogButton(id)->m_step = m_dStep;

@@ -50,6 +50,7 @@ CWorkSetParamCarve::CWorkSetParamCarve(const WorkParams& rec, QWidget* parent)
     ok->setDefault(true);
     layout->addWidget(ok, 4, 1);
     connect(ok, &QPushButton::clicked, this, &QDialog::accept);
+    SetNumberRanges(this, {IDC_DIAMETER, IDC_AFTER_WORK_V}, NumberRange::Length());
     for (const Text& t : kTexts) {
         if (auto* b = findChild<QAbstractButton*>(QString::number(t.id)))
             b->setText(QString::fromLatin1(t.text));

@@ -77,6 +77,10 @@ CWorkSetParamCut::CWorkSetParamCut(const WorkParams& rec, QWidget* parent)
     ok->setDefault(true);
     layout->addWidget(ok, 9, 1);
     connect(ok, &QPushButton::clicked, this, &QDialog::accept);
+    // The delays are held in 16 bits of milliseconds.
+    SetNumberRanges(this, {IDC_ST_DELAY, IDC_ED_DELAY}, NumberRange::Length(65.535));
+    SetNumberRanges(this, {IDC_HIT_DIS, IDC_HIT_TIME, IDC_AFTER_WORK_V}, NumberRange::Length());
+    SetNumberRanges(this, {IDC_DELAY_LASER}, NumberRange::Percent());
     for (const Text& t : kTexts) {
         QWidget* w = findChild<QWidget*>(QString::number(t.id));
         if (auto* l = qobject_cast<QLabel*>(w))

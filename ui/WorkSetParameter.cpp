@@ -10,6 +10,7 @@
 #include "model/DocListNode.h"
 #include "platform/Prompt.h"
 #include "settings/LayerParamFile.h"
+#include "settings/MachineParams.h"
 #include "settings/ReadParamFile.h"
 #include "settings/SoftwareSettings.h"
 
@@ -215,6 +216,16 @@ void CWorkSetParameter::OnInitDialog()
     const QString unit = Settings().speed_units == 1 ? QStringLiteral("m/min") : QStringLiteral("mm/s");
     for (int id : {1387, 1388, 1389})
         static_cast<QLabel*>(Control(id))->setText(unit);
+    // Speeds up to what the current machine's parameters allow, in the unit
+    // shown.
+    SetNumberRanges(this, {IDC_CUT_SPEED, IDC_FREE_SPEED, IDC_SCAN_SPEED},
+                    NumberRange::Speed(ShownSpeed(CurrentWorkSpeedLimit(Settings()))));
+    SetNumberRanges(this,
+                    {IDC_CUT_MIN1, IDC_CUT_MAX1, IDC_CUT_MIN2, IDC_CUT_MAX2, IDC_SCAN_MIN1, IDC_SCAN_MAX1,
+                     IDC_SCAN_MIN2, IDC_SCAN_MAX2},
+                    NumberRange::Percent());
+    SetNumberRanges(this, {IDC_PRECISION}, NumberRange::Positive());
+    SetNumberRanges(this, {IDC_INCLINE}, NumberRange::Length());
 
     m_bBitmap = false;
     if (m_pContext != nullptr && m_pContext->m_pCurrent != nullptr) {
@@ -267,6 +278,7 @@ void CWorkSetParameter::ShowRecord(const WorkParams& rec)
     Combo(IDC_METHOD)->setCurrentIndex(m_nMethod < Combo(IDC_METHOD)->count() ? m_nMethod : -1);
     Combo(IDC_WORK_LEVEL)->setCurrentIndex(m_nWorkLevel < Combo(IDC_WORK_LEVEL)->count() ? m_nWorkLevel : -1);
     UpdateEnabling();
+    MarkNumberFields();
 }
 
 void CWorkSetParameter::ReadSwitches()

@@ -27,10 +27,13 @@
 #include "settings/LanguageTable.h"
 #include "settings/SoftwareSettings.h"
 #include "ui/ImportResolutionDlg.h"
+#include "ui/ParamSetLanguage.h"
+#include "ui/XPButton.h"
 #include "ui/QtImportOptions.h"
 
 #include <QAbstractButton>
 #include <QDir>
+#include <QListWidget>
 #include <QFileDialog>
 #include <QLockFile>
 #include <QPageSetupDialog>
@@ -193,6 +196,21 @@ private:
 // The restart a new language asks for ends the program as File, Exit does:
 // an unsaved drawing is asked about with the same question first. Cancel
 // there cancels the restart (the program, the drawing and its edits stay,
+// Answers every dialog with OK, the language chooser with a language other
+// than the one in force.
+static int ChooseAnotherLanguage(CDialogBase& dialog)
+{
+    if (dialog.TemplateId() != CParamSetLanguage::IDD)
+        return plat::IDOK;
+    auto& lang = static_cast<CParamSetLanguage&>(dialog);
+    for (int row = 0; row < lang.List()->count(); ++row) {
+        if (lang.List()->item(row)->text().toStdU16String() != g_languageNames.Current())
+            lang.List()->setCurrentRow(row);
+    }
+    lang.OkButton()->click();
+    return lang.result() == QDialog::Accepted ? plat::IDOK : plat::IDCANCEL;
+}
+
 // nothing is started); No closes without saving and starts the program once.
 TEST(OrvelApp, ALanguageRestartAsksAboutAnUnsavedDrawingAsExitDoesAndItsCancelCancelsIt)
 {
@@ -203,7 +221,7 @@ TEST(OrvelApp, ALanguageRestartAsksAboutAnUnsavedDrawingAsExitDoesAndItsCancelCa
     // (Cancel); then the restart again, and No for the drawing.
     AnswersInTurn prompt({plat::IDOK, plat::IDOK, plat::IDCANCEL, plat::IDCANCEL, plat::IDOK, plat::IDNO});
     plat::SetPrompt(&prompt);
-    CDialogBase::SetModalAnswerForTesting([](CDialogBase&) { return plat::IDOK; });
+    CDialogBase::SetModalAnswerForTesting(&ChooseAnotherLanguage);
     Launches launches;
     {
         COrvelApp app(kNoFile, Recording(launches, COrvelApp::LockFilePath()));
@@ -649,7 +667,7 @@ TEST(OrvelApp, LanguageRestartAsksAboutUnsavedDrawingsAndItsCancelKeepsTheProgra
     COrvelApp app(kNoFile, Recording(launches, COrvelApp::LockFilePath()));
     OrvelDocManager documents(app);
     app.SetDocumentManager(&documents);
-    CDialogBase::SetModalAnswerForTesting([](CDialogBase&) { return plat::IDOK; });
+    CDialogBase::SetModalAnswerForTesting(&ChooseAnotherLanguage);
     bool keptAfterCancel = false;
     QTimer::singleShot(0, [&] {
         ASSERT_EQ(documents.Frames().size(), 1u);

@@ -3,42 +3,10 @@
 // every dialog as it opens. No two visible sibling widgets may overlap and
 // no label, button, check box or group box may need more width for its text
 // than it has; faults name the widgets by their object names.
-#include "E2eCanvas.h"
+#include "E2eDialogs.h"
 #include "LayoutCheck.h"
-#include "app/AboutDlg.h"
 #include "app/MyFileDialog.h"
-#include "ui/EnableLinkNearDlg.h"
-#include "ui/ImportBmpDlg.h"
-#include "ui/ImportDimensionsDlg.h"
-#include "ui/ImportResolutionDlg.h"
-#include "ui/MachineManage.h"
 #include "ui/MyTabCtrl.h"
-#include "ui/ParamDashedSet.h"
-#include "ui/ParamDeleteRepeat.h"
-#include "ui/ParamDlg.h"
-#include "ui/ParamFontType.h"
-#include "ui/ParamPageMachineResolution.h"
-#include "ui/ParamPasswordInput.h"
-#include "ui/ParamRunFrame.h"
-#include "ui/ParamScaleSlot.h"
-#include "ui/ParamSetCurve.h"
-#include "ui/ParamSetLanguage.h"
-#include "ui/ParamTechnology.h"
-#include "ui/PathOptDlg.h"
-#include "ui/PathPreviewDlg.h"
-#include "ui/PltImportRsCalcDlg.h"
-#include "ui/RbtnNoneExtendDlg.h"
-#include "ui/RbtnNoneUniteDlg.h"
-#include "ui/SetMachineCoor.h"
-#include "ui/ShowGridDlg.h"
-#include "ui/TechParamSetDlg.h"
-#include "ui/TransLoadNameDlg.h"
-#include "ui/TransLoadProcessDlg.h"
-#include "ui/WorkAutoArray.h"
-#include "ui/WorkDownloadSet.h"
-#include "ui/WorkSetParameter.h"
-#include "settings/MachineTech.h"
-#include "settings/SoftwareSettings.h"
 
 #include <QLineEdit>
 #include <QStyleOptionFrame>
@@ -114,7 +82,6 @@ protected:
         }
     }
     // A dialog as its modal run shows it.
-    void CheckModal(const QString& name, CDialogBase&& dialog) { CheckModal(name, dialog); }
     void CheckModal(const QString& name, CDialogBase& dialog)
     {
         CDialogBase::SetModalAnswerForTesting([&](CDialogBase& shown) {
@@ -154,52 +121,8 @@ TEST_P(LayoutWalk, EveryWindowFitsItsTexts)
         for (plat::UINT page : {32886u, 32870u, 32889u})
             frame->Router().Execute(page);
 
-        DOCCONTEXT& ctx = canvas.Ctx();
-        SoftwareSettings& settings = *ctx.m_pSettings;
-        auto modal = [&](const char* name, CDialogBase&& dialog) { CheckModal(QString::fromLatin1(name), dialog); };
-        modal("about", CAboutDlg(frame));
-        modal("machine manager", CMachineManage(&ctx, frame));
-        modal("machine parameters", CParamDlg(&ctx, 0, frame));
-        modal("password 0", CParamPasswordInput(0, frame));
-        modal("password 1", CParamPasswordInput(1, frame));
-        modal("password 2", CParamPasswordInput(2, frame));
-        modal("machine resolution", CParamPageMachineResolution(0.001, frame));
-        {
-            CMachineTech tech(u"Table");
-            CParamTechnology technology(frame);
-            technology.SetTechnology(&tech);
-            CheckModal(QStringLiteral("technology"), technology);
-        }
-        for (std::uint8_t kind = 0; kind < 3; ++kind)
-            modal(("technology entry " + std::to_string(kind)).c_str(), CTechParamSetDlg(kind, 1.0, 2.0, 3.0, frame));
-        modal("path options", CPathOptDlg(frame));
-        modal("text font", CParamFontType(u"TrueType", u"DejaVu Sans", u"Brenvik", 10.0, 1.0, frame));
-        modal("language", CParamSetLanguage(frame));
-        modal("curve settings", CParamSetCurve(
-                                    &ctx, [] {}, frame));
-        modal("run frame", CParamRunFrame(frame));
-        modal("contour offset", CParamScaleSlot(frame));
-        modal("delete overlapping", CParamDeleteRepeat(frame));
-        modal("dashed lines", CParamDashedSet(1.0, 1.0, frame));
-        modal("micro-joints", CEnableLinkNearDlg(frame));
-        modal("resolution", CImportResolutionDlg(1016, frame));
-        modal("bitmap import", CImportBmpDlg(0, 0, 45, 0.5, frame));
-        modal("drawing unit", CImportDimensionsDlg(0, frame));
-        modal("layer parameters", CWorkSetParameter(settings.m_pLayers, 0, &ctx, frame));
-        modal("download", CWorkDownloadSet(ctx, frame));
-        modal("job name", CTransLoadNameDlg(frame));
-        modal("auto-fill",
-              CWorkAutoArray(CWorkAutoArray::kModeReal, 900.0, 600.0, 1.0, 1.0, 20.0, 80.0, nullptr, frame));
-        modal("path preview", CPathPreviewDlg(ctx, frame));
-        modal("resolution calculator", CPltImportRsCalcDlg(frame));
-        modal("lead lines", CRbtnNoneExtendDlg(&ctx, frame));
-        modal("unite", CRbtnNoneUniteDlg(frame));
-        modal("work area", CSetMachineCoor(1, 0, 900.0, 600.0, frame));
-        modal("grid", CShowGridDlg(frame));
-        modal("transfer",
-              CTransLoadProcessDlg(ctx, CTransLoadProcessDlg::MODE_SAVE,
-                                   QString::fromStdString(program.m_program.Root() + "work/job.out").toStdU16String(),
-                                   0, frame));
+        plat::ForEveryDialog(program, canvas.Ctx(), frame,
+                             [&](const QString& name, CDialogBase& dialog) { CheckModal(name, dialog); });
         {
             CMyFileDialog open(frame, COrvelView::ImportDialogFilters(),
                                QString::fromStdString(program.m_program.Root()), QStringLiteral("Preview"), true);

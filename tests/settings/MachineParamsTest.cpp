@@ -211,6 +211,28 @@ TEST(MachineParamWrite, EachRealIsMadeIntegerByItsOwnRuleForBothSignsAndClampedB
         EXPECT_NE(x, 123u);
 }
 
+TEST(MachineParamBlock, TheWorkSpeedLimitIsTheSlowerAxisInMillimetresPerSecondAndNoneWithoutBoth)
+{
+    MachineParams block;
+    block.m_x_max_speed = 250000.0; // thousandths of a mm/s
+    block.m_y_max_speed = 200500.0;
+    EXPECT_EQ(WorkSpeedLimit(block), 200.5);
+    block.m_y_max_speed = 0.0;
+    EXPECT_EQ(WorkSpeedLimit(block), 0.0);
+    block.m_y_max_speed = std::nan("");
+    EXPECT_EQ(WorkSpeedLimit(block), 0.0);
+
+    SoftwareSettings settings;
+    EXPECT_EQ(CurrentWorkSpeedLimit(settings), 0.0) << "no machine";
+    auto* machine = new MachineNode;
+    machine->m_params = new MachineParams;
+    machine->m_params->m_x_max_speed = 300000.0;
+    machine->m_params->m_y_max_speed = 400000.0;
+    settings.m_pMachines = machine;
+    EXPECT_EQ(CurrentWorkSpeedLimit(settings), 300.0);
+    FreeMachineList(settings.m_pMachines);
+}
+
 TEST(MachineParamBlock, ResetKeepsTheTenUnsentAndComparisonSkipsMetalUseOther)
 {
     MachineNode entry;

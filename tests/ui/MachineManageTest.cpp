@@ -352,7 +352,7 @@ TEST_F(MachineManageTest, WorkAreaDialogShowsAndReturnsAKnownCornerAndRefusesSiz
     EXPECT_EQ(dlg.DoModal(), plat::IDOK);
     EXPECT_EQ(openAfter, (std::vector<bool>{true, true, true}));
     ASSERT_EQ(m_prompt.m_shown.size(), 3u);
-    EXPECT_EQ(m_prompt.m_shown[0].text, LanguageText(m_table, u"phase7:mac-frame", 12));
+    EXPECT_EQ(m_prompt.m_shown[0].text, u"Height Y (mm): \"0\" is refused. Enter a number from 1 to 100000.");
     EXPECT_EQ(dlg.m_orign, 0);
     EXPECT_EQ(dlg.m_dot, 2);
     EXPECT_EQ(dlg.m_ysize, 100000.0);

@@ -115,7 +115,7 @@ TEST_F(JogButtonTest, PreciseMoveSendsOneAxisMoveOfTheSignedStepAndTheReleaseNot
     SetStep("0.0004");
     Press(CWorkPageWork::IDC_LEFT);
     Release(CWorkPageWork::IDC_LEFT);
-    // Beyond 32 bits the distance clamps; a step that is not a number is 0.
+    // A step beyond its field's range, like one that is not a number, is 0.
     SetStep("1e300");
     Press(CWorkPageWork::IDC_RIGHT);
     Release(CWorkPageWork::IDC_RIGHT);
@@ -130,7 +130,7 @@ TEST_F(JogButtonTest, PreciseMoveSendsOneAxisMoveOfTheSignedStepAndTheReleaseNot
     Release(CWorkPageWork::IDC_AXIS_PLUS);
     EXPECT_EQ(PayloadsUpToMarker(), (std::vector<Bytes>{{0xD2, 0x00, 0x02, 0x7F, 0x7F, 0x7F, 0x76, 0x2E},
                                                         {0xD2, 0x00, 0x02, 0x00, 0x00, 0x00, 0x00, 0x00},
-                                                        {0xD2, 0x00, 0x02, 0x07, 0x7F, 0x7F, 0x7F, 0x7F},
+                                                        {0xD2, 0x00, 0x02, 0x00, 0x00, 0x00, 0x00, 0x00},
                                                         {0xD2, 0x00, 0x02, 0x00, 0x00, 0x00, 0x00, 0x00},
                                                         {0xD2, 0x02, 0x03, 0x7F, 0x7F, 0x7F, 0x70, 0x31}}));
     EXPECT_EQ(m_sleeps, std::vector<int>(5, 100));

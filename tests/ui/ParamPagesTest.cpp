@@ -1,9 +1,10 @@
 // The parameter pages, calculator, access-code prompt and the ".machine"
 // file commands without a controller: typed values stored in the block's
-// units and clamped to their fields, the rotary Y resolution, the
+// units and refused beyond their fields, the rotary Y resolution, the
 // calculator's guarded divisions, and export and load offline.
 #include "MachineStage.h"
 
+#include "qtplatform/NumberEdit.h"
 #include "settings/MachineParams.h"
 #include "ui/MachineAxisParamDlg.h"
 #include "ui/MachineLaserParamDlg.h"
@@ -79,24 +80,38 @@ TEST_F(ParamPagesTest, TypedValuesAreStoredInBlockUnitsAndFillBack)
     Type(other.Edit(CMachineOtherParamDlg::IDC_SPEED_RATE), "7");
     EXPECT_EQ(m_block->m_speed_rate, 500.0);
     EXPECT_EQ(other.Edit(CMachineOtherParamDlg::IDC_SPEED_RATE)->text(), QStringLiteral("5"));
+    // A value outside the field's range never reaches the block; the field
+    // shows it marked.
     Type(other.Edit(CMachineOtherParamDlg::IDC_SPEED_RATE), "-1");
-    EXPECT_EQ(m_block->m_speed_rate, 0.0);
-    EXPECT_EQ(other.Edit(CMachineOtherParamDlg::IDC_SPEED_RATE)->text(), QStringLiteral("0"));
+    EXPECT_EQ(m_block->m_speed_rate, 500.0);
+    EXPECT_EQ(other.Edit(CMachineOtherParamDlg::IDC_SPEED_RATE)->text(), QStringLiteral("-1"));
+    EXPECT_TRUE(IsNumberEditMarked(other.Edit(CMachineOtherParamDlg::IDC_SPEED_RATE)));
     m_block->m_x_max_speed = 200000.0;
     m_block->m_y_max_speed = 250000.0;
     Type(other.Edit(CMachineOtherParamDlg::IDC_FRAME_SPEED), "300");
     EXPECT_EQ(m_block->m_run_range_speed, 200000u);
     Type(other.Edit(CMachineOtherParamDlg::IDC_FRAME_SPEED), "-5");
-    EXPECT_EQ(m_block->m_run_range_speed, 0u) << "an unsigned field holds no negative value";
+    EXPECT_EQ(m_block->m_run_range_speed, 200000u) << "an unsigned field holds no negative value";
 
-    // Values beyond an integer field are clamped, not wrapped.
+    // Values beyond an integer field are refused, neither clamped nor
+    // wrapped; one within it is stored in thousandths.
     CMachineLaserParamDlg& laser = *m_dlg->LaserPage();
-    Type(laser.Edit(CMachineLaserParamDlg::IDC_PLATFORM_DISTANCE), "1e12");
-    EXPECT_EQ(m_block->m_doub_plat_len, 0x7FFFFFFFu);
+    Type(laser.Edit(CMachineLaserParamDlg::IDC_PLATFORM_DISTANCE), "1000");
+    EXPECT_EQ(m_block->m_doub_plat_len, 1000000u);
+    Type(laser.Edit(CMachineLaserParamDlg::IDC_PLATFORM_DISTANCE), "2147484");
+    EXPECT_EQ(m_block->m_doub_plat_len, 1000000u);
     Type(laser.Edit(CMachineLaserParamDlg::IDC_HEAD_SPACING), "-1e12");
-    EXPECT_EQ(m_block->m_doub_head_len, 0x80000000u);
+    EXPECT_EQ(m_block->m_doub_head_len, 0u);
+    const double duty = m_block->m_laser_max_power;
+    Type(laser.Edit(CMachineLaserParamDlg::IDC_MAX_POWER), "5018");
+    EXPECT_EQ(m_block->m_laser_max_power, duty);
+    EXPECT_TRUE(IsNumberEditMarked(laser.Edit(CMachineLaserParamDlg::IDC_MAX_POWER)));
+    Type(laser.Edit(CMachineLaserParamDlg::IDC_MAX_POWER), "50.5");
+    EXPECT_EQ(m_block->m_laser_max_power, 50.5);
     Type(laser.Edit(CMachineLaserParamDlg::IDC_TOLERANCE), "-3.9");
-    EXPECT_EQ(static_cast<std::int32_t>(m_block->m_metal_tolerance), -3);
+    EXPECT_EQ(m_block->m_metal_tolerance, 0u);
+    Type(laser.Edit(CMachineLaserParamDlg::IDC_TOLERANCE), "3.9");
+    EXPECT_EQ(m_block->m_metal_tolerance, 3u);
     m_block->m_u_journey = 30000.0;
     Type(laser.Edit(CMachineLaserParamDlg::IDC_FOCUS), "45");
     EXPECT_EQ(m_block->m_focus_len, 30000u);

@@ -303,33 +303,45 @@ TEST_F(SettingsDialogsTest, GridCommandStoresBothValuesInSoftwareParAndRepaints)
     bare.DoModal();
 }
 
-TEST_F(SettingsDialogsTest, LanguageCommandWritesThePointerFileWholeThenAsksAboutTheRestart)
+TEST_F(SettingsDialogsTest, LanguageCommandAsksAboutTheRestartOnlyForAnotherLanguageThenWritesThePointerFile)
 {
     COrvelDoc doc;
     COrvelView view(&doc);
     m_prompt.m_prompt.m_answer = plat::IDCANCEL;
-    CDialogBase::SetModalAnswerForTesting([](CDialogBase& d) {
+    const std::string pointer = m_program->Root() + "Language/Language";
+    std::filesystem::remove(pointer);
+    QString choice = QStringLiteral("English");
+    CDialogBase::SetModalAnswerForTesting([&](CDialogBase& d) {
         auto& lang = static_cast<CParamSetLanguage&>(d);
-        const auto items = lang.List()->findItems(QStringLiteral("English"), Qt::MatchExactly);
+        const auto items = lang.List()->findItems(choice, Qt::MatchExactly);
         EXPECT_EQ(lang.List()->count(), 2);
-        EXPECT_EQ(lang.List()->currentItem(), items.value(0));
+        EXPECT_EQ(lang.List()->currentItem(), lang.List()->findItems(QStringLiteral("English"), Qt::MatchExactly).value(0));
         lang.List()->setCurrentItem(items.value(0));
         lang.OkButton()->click();
         return lang.result() == QDialog::Accepted ? plat::IDOK : plat::IDCANCEL;
     });
+    // The language in force chosen again: nothing asked, nothing written.
+    ASSERT_TRUE(view.OnCommand(32864));
+    EXPECT_TRUE(m_prompt.m_prompt.m_shown.empty());
+    EXPECT_FALSE(m_program->Exists("Language/Language"));
+
+    // Another language: asked in the language in force, then written
+    // although the restart is put off.
+    choice = QString::fromUtf16(u"中文-简体");
     ASSERT_TRUE(view.OnCommand(32864));
     std::string bytes;
-    ASSERT_TRUE(plat::ReadWholeFile(m_program->Root() + "Language/Language", bytes));
-    EXPECT_EQ(bytes, "0045006e0067006c006900730068.txt");
+    ASSERT_TRUE(plat::ReadWholeFile(pointer, bytes));
+    EXPECT_EQ(bytes, "4e2d6587002d7b804f53.txt");
     ASSERT_EQ(m_prompt.m_prompt.m_shown.size(), 1u);
     EXPECT_EQ(m_prompt.m_prompt.m_shown[0].text, u"The new language takes effect after a restart. Restart now?");
 
-    // The pointer file cannot be replaced: said so, no restart offered.
-    std::filesystem::remove(m_program->Root() + "Language/Language");
-    std::filesystem::create_directory(m_program->Root() + "Language/Language");
+    // The pointer file cannot be replaced: said so after the question.
+    std::filesystem::remove(pointer);
+    std::filesystem::create_directory(pointer);
     ASSERT_TRUE(view.OnCommand(32864));
-    ASSERT_EQ(m_prompt.m_prompt.m_shown.size(), 2u);
-    EXPECT_EQ(m_prompt.m_prompt.m_shown[1].text.rfind(u"The language could not be saved.\n", 0), 0u);
+    ASSERT_EQ(m_prompt.m_prompt.m_shown.size(), 3u);
+    EXPECT_EQ(m_prompt.m_prompt.m_shown[2].text.rfind(u"The language could not be saved.\n", 0), 0u);
+    std::filesystem::remove(pointer);
 
     // Nothing to choose: nothing written, Cancel.
     std::filesystem::remove(m_program->Root() + "Language/Language");

@@ -125,10 +125,17 @@ TEST_F(WorkPageBarrierTest, StartsFromTheDesignedValuesAndASpacingOfZeroIsWritte
     m_page->OnTest();
     EXPECT_FALSE(m_program->Exists("Bari.par"));
 
+    // A spacing below 0 or no number is refused: nothing is written.
     Type(CWorkPageBarrier::IDC_UP, "0");
     Type(CWorkPageBarrier::IDC_LEFT, "-3");
     Type(CWorkPageBarrier::IDC_RIGHT, "nan");
     m_page->SetOwner(&m_ctx, &m_view);
+    m_page->OnTest();
+    EXPECT_FALSE(m_program->Exists("Bari.par"));
+    Type(CWorkPageBarrier::IDC_LEFT, "0.05");
+    m_page->OnTest();
+    EXPECT_FALSE(m_program->Exists("Bari.par"));
+    Type(CWorkPageBarrier::IDC_RIGHT, "0.1");
     m_page->OnTest();
     std::string bytes;
     ASSERT_TRUE(plat::ReadWholeFile(m_program->Root() + "Bari.par", bytes));

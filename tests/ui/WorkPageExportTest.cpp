@@ -99,9 +99,12 @@ TEST_F(OutputPage, FeedRepeatStoresItsDelayAsTheWholeSecondsSentAndOffRemovesIt)
     Type(CWorkPageExport::IDC_FEED_DELAY, "2.5");
     m_page.WriteToDocument();
     EXPECT_EQ(m_doc.m_pFeed->m_nDelayMs, 3000);
-    Type(CWorkPageExport::IDC_FEED_DELAY, "1e300");
+    Type(CWorkPageExport::IDC_FEED_DELAY, "2147483");
     m_page.WriteToDocument();
     EXPECT_EQ(m_doc.m_pFeed->m_nDelayMs, 2147483000) << "the most whole seconds the record holds";
+    Type(CWorkPageExport::IDC_FEED_DELAY, "1e300");
+    m_page.WriteToDocument();
+    EXPECT_EQ(m_doc.m_pFeed->m_nDelayMs, 2147483000) << "a delay beyond the record is not taken";
 
     // A stored delay shows as the whole seconds it is sent as.
     m_doc.m_pFeed->m_nDelayMs = 2500;

@@ -5,6 +5,7 @@
 #include "MachineStage.h"
 #include "model/DocDataBitmap.h"
 #include "model/DocState.h"
+#include "settings/MachineParams.h"
 #include "settings/LayerParamFile.h"
 #include "settings/WorkSetParameterBase.h"
 #include "qtplatform/NumberEdit.h"
@@ -322,6 +323,30 @@ TEST_F(LayerListTest, DialogSpeedsInMetresPerMinuteAndANonNumberKeepsItOpen)
     EXPECT_EQ(m_prompt.m_shown.front().text, u"Please enter a number.");
 }
 
+TEST_F(LayerListTest, SpeedsStopAtTheCurrentMachinesMaximumInTheUnitShown)
+{
+    // X 300 mm/s, Y 500 mm/s: at most 300 mm/s, shown as 18 m/min.
+    Machine(0).m_params = new MachineParams;
+    Machine(0).m_params->m_x_max_speed = 300000.0;
+    Machine(0).m_params->m_y_max_speed = 500000.0;
+    g_settings.speed_units = 1;
+    WorkParams* rec = FindLayerParams(g_settings.m_pLayers, 1);
+    CDialogBase::SetModalAnswerForTesting([](CDialogBase& d) {
+        auto& p = static_cast<CWorkSetParameter&>(d);
+        p.Edit(CWorkSetParameter::IDC_CUT_SPEED)->setText(QStringLiteral("18.001"));
+        static_cast<QDialog&>(p).accept();
+        EXPECT_NE(p.result(), QDialog::Accepted);
+        p.Edit(CWorkSetParameter::IDC_CUT_SPEED)->setText(QStringLiteral("18"));
+        static_cast<QDialog&>(p).accept();
+        return p.result() == QDialog::Accepted ? int(plat::IDOK) : int(plat::IDCANCEL);
+    });
+    EXPECT_EQ(CWorkSetParameter(g_settings.m_pLayers, 1, &m_context).DoModal(), plat::IDOK);
+    g_settings.speed_units = 0;
+    EXPECT_DOUBLE_EQ(rec->m_b_speed, 300.0);
+    ASSERT_EQ(m_prompt.m_shown.size(), 1u);
+    EXPECT_EQ(m_prompt.m_shown.front().text, u"Speed: \"18.001\" is refused. Enter a number above 0 and at most 18.");
+}
+
 TEST_F(LayerListTest, CutDelaysTruncateAndOutOfRangeIsRefusedWhileCancelKeepsSubDialogValues)
 {
     std::uint16_t ms = 0;
@@ -358,7 +383,7 @@ TEST_F(LayerListTest, CutDelaysTruncateAndOutOfRangeIsRefusedWhileCancelKeepsSub
     EXPECT_EQ(rec->m_b_st_delay, 1004);
     EXPECT_EQ(rec->m_b_auto_cuiqi, 1);
     ASSERT_EQ(m_prompt.m_shown.size(), 1u);
-    EXPECT_EQ(m_prompt.m_shown.front().text, u"Delays range from 0 to 65.535 s.");
+    EXPECT_EQ(m_prompt.m_shown.front().text, u"Start Delay (s): \"-1\" is refused. Enter a number from 0 to 65.535.");
 }
 
 TEST_F(LayerListTest, SaveAppendsPrpAsksOnceOverAnExistingFileAndLoadReplacesOnlyAtOk)

@@ -18,6 +18,7 @@
 #include "settings/ReadParamFile.h"
 #include "settings/SoftwareSettings.h"
 #include "ui/WorkDlgBar.h"
+#include "qtplatform/NumberEdit.h"
 #include "ui/WorkPageNest.h"
 #include "ui/XPButton.h"
 
@@ -120,7 +121,7 @@ protected:
     // A run that goes on until stopped.
     void StartEndless(CWorkPageNest& page)
     {
-        page.Edit(CWorkPageNest::IDC_TARGET)->setText(QStringLiteral("101"));
+        page.Edit(CWorkPageNest::IDC_TARGET)->setText(QStringLiteral("100"));
         page.Edit(CWorkPageNest::IDC_TIME)->setText(QStringLiteral("60"));
         page.OnStartStop();
         ASSERT_TRUE(page.IsRunning());
@@ -144,28 +145,41 @@ TEST_F(WorkPageNestTest, ShowsNestParWritesTheStepAsPositionsAndShowsProgressPos
     EXPECT_EQ(page.Edit(CWorkPageNest::IDC_WIDTH)->text(), QStringLiteral("900"));
     EXPECT_EQ(page.RatioLabel()->text(), QStringLiteral("0%"));
 
-    // Nothing selected: the run ends at once.
+    // A time beyond its range starts nothing and stores nothing.
+    plat::ScopedRecordingPrompt prompt;
     page.Edit(CWorkPageNest::IDC_STEP)->setText(QStringLiteral("90"));
     page.Edit(CWorkPageNest::IDC_TIME)->setText(QStringLiteral("1e300"));
     page.OnStartStop();
-    EXPECT_TRUE(plat::WaitFor([&] { return !page.IsRunning(); }));
+    EXPECT_FALSE(page.IsRunning());
     NestSettings stored;
     CReadParamFile().ReadNestParam(stored);
-    EXPECT_EQ(stored.m_rot_sum, 4u);
-    EXPECT_EQ(stored.m_limit_time, 2147483647u);
+    EXPECT_EQ(stored.m_rot_sum, 51u);
+    EXPECT_EQ(stored.m_limit_time, 150u);
+    ASSERT_EQ(prompt.m_prompt.m_shown.size(), 1u);
 
-    // A step that divides no turn, and a stored count of 0: no rotation.
-    page.Edit(CWorkPageNest::IDC_STEP)->setText(QStringLiteral("400"));
+    // Nothing selected: the run ends at once; 3 minutes are 180 s.
+    page.Edit(CWorkPageNest::IDC_TIME)->setText(QStringLiteral("3"));
     page.OnStartStop();
     EXPECT_TRUE(plat::WaitFor([&] { return !page.IsRunning(); }));
     CReadParamFile().ReadNestParam(stored);
-    EXPECT_EQ(stored.m_rot_sum, 1u);
-    EXPECT_EQ(stored.m_rot_allow, 0u);
+    EXPECT_EQ(stored.m_rot_sum, 4u);
+    EXPECT_EQ(stored.m_limit_time, 180u);
+
+    // A step beyond a whole turn is refused: the stored step stays.
+    page.Edit(CWorkPageNest::IDC_STEP)->setText(QStringLiteral("400"));
+    page.OnStartStop();
+    EXPECT_FALSE(page.IsRunning());
+    CReadParamFile().ReadNestParam(stored);
+    EXPECT_EQ(stored.m_rot_sum, 4u);
+    EXPECT_EQ(prompt.m_prompt.m_shown.size(), 2u);
+    // A stored count of 0: no rotation, and a stored time below 0 is shown
+    // marked as it is.
     m_program->Write("nest.par", "m_rot_sum\r\n0\r\nm_limit_time\r\n-60\r\nm_sizex\r\n0\r\n");
     CWorkPageNest& again = MakePage(&doc.ctx, &doc.view);
     EXPECT_EQ(again.Edit(CWorkPageNest::IDC_STEP)->text(), QStringLiteral("0"));
     EXPECT_FALSE(again.RotateBox()->isChecked());
     EXPECT_EQ(again.Edit(CWorkPageNest::IDC_TIME)->text(), QStringLiteral("-1"));
+    EXPECT_TRUE(IsNumberEditMarked(again.Edit(CWorkPageNest::IDC_TIME)));
 
     const plat::HWND handle = m_poster->RegisterWindow(&again);
     std::thread worker([handle] { plat::PostMessage(handle, WM_NEST_PROGRESS, 0, 73); });
