@@ -4,6 +4,7 @@
 // large to hold). Pixel values in the run and order tests are already
 // inverted: non-zero is dark.
 #include "BmpTestFiles.h"
+#include "SavedGlobals.h"
 
 #include "model/BitmapScan.h"
 #include "model/PathRecord.h"
@@ -105,6 +106,9 @@ WorkParams Params(double precision, int method, double incline)
     return p;
 }
 
+// The refusals are told through the process-wide prompt and language table.
+class ScanBitmap : public plat::GlobalStateTest {};
+
 } // namespace
 
 TEST(ScanRuns, ConstantGreyAndSteadyRampsMakeOneRunAndTheLastPixelIsNotLost)
@@ -169,7 +173,7 @@ TEST(ScanBitmapFile, FourByTwoImageGivesARampRowThenABackwardSinglePixelInMillim
               (std::vector<Seg>{{0, 0.2, 0.2, 0.2, 10, 30}, {0.2, 0, 0.19, 0, 200, 200}}));
 }
 
-TEST(ScanBitmap, RowOrderAndFirstDirectionFollowThePositioningPoint)
+TEST_F(ScanBitmap, RowOrderAndFirstDirectionFollowThePositioningPoint)
 {
     // Three rows, each one run: x 0..1 with greys telling the rows apart.
     const std::string img = Image(2, {{1, 1}, {2, 2}, {3, 3}});
@@ -196,7 +200,7 @@ TEST(ScanBitmap, RowOrderAndFirstDirectionFollowThePositioningPoint)
     EXPECT_EQ(x0, (std::vector<double>{0, 1}));
 }
 
-TEST(ScanBitmap, ColumnsRunUpFirstAndTurnOnlyAfterAColumnWithRuns)
+TEST_F(ScanBitmap, ColumnsRunUpFirstAndTurnOnlyAfterAColumnWithRuns)
 {
     // Columns 0 and 2 dark over both rows, column 1 white.
     const std::string img = Image(3, {{5, 0, 6}, {5, 0, 6}});
@@ -316,7 +320,7 @@ TEST(ScanBitmapFile, SlopeNeedsAtLeastOneLevelAndIsSkippedForFlaggedImages)
     EXPECT_EQ(TakePath(flagged).size(), 1u);
 }
 
-TEST(ScanBitmap, RefusesFilesItCannotReadSafelyAndImagesWithNothingToEngrave)
+TEST_F(ScanBitmap, RefusesFilesItCannotReadSafelyAndImagesWithNothingToEngrave)
 {
     const std::string good = Image(4, {{1, 0, 0, 0}});
     ASSERT_EQ(TakePath(Scan(good, 0.1, 0, 0)).size(), 1u);
@@ -336,7 +340,7 @@ TEST(ScanBitmap, RefusesFilesItCannotReadSafelyAndImagesWithNothingToEngrave)
     EXPECT_EQ(ScanBitmapFile("/nonexistent/img.bmp", Params(0.1, 0, 0), 0, 0, 0), nullptr);
 }
 
-TEST(ScanBitmap, AScanOfTooManySegmentsIsRefusedWithTheImageTooLargeText)
+TEST_F(ScanBitmap, AScanOfTooManySegmentsIsRefusedWithTheImageTooLargeText)
 {
     plat::RecordingPrompt prompt;
     plat::SetPrompt(&prompt);
@@ -357,14 +361,12 @@ TEST(ScanBitmap, AScanOfTooManySegmentsIsRefusedWithTheImageTooLargeText)
     EXPECT_EQ(prompt.m_shown.size(), 1u);
 
     plat::SetMaxScanSegmentsForTesting(old);
-    SetLanguageTable({});
-    plat::SetPrompt(nullptr);
 }
 
 // What the controller takes in one job (2^28 - 1 stream bytes, at least 6
 // per run: 44,739,242 runs) and a quarter of the memory in 72-byte records
 // (1 GiB: 268,435,456 / 72; 8 GiB: 2,147,483,648 / 72), whichever is less.
-TEST(ScanBitmap, TheLimitIsWhatTheControllerTakesAndAQuarterOfTheMemoryHolds)
+TEST_F(ScanBitmap, TheLimitIsWhatTheControllerTakesAndAQuarterOfTheMemoryHolds)
 {
     EXPECT_EQ(ScanSegmentLimit(0), 16'000'000u);
     EXPECT_EQ(ScanSegmentLimit(std::uint64_t{1} << 30), 3'728'270u);
@@ -378,7 +380,7 @@ TEST(ScanBitmap, TheLimitIsWhatTheControllerTakesAndAQuarterOfTheMemoryHolds)
 // Grey like a photograph's: ramps broken by noise. The top row gives
 // 10-12-14 (step 2), 13-13, 200-201; the bottom row 50-50-50 and a lone 7
 // lengthened by 0.1 pixel. Five runs pass a limit of five, not of four.
-TEST(ScanBitmap, NoisyGreyRunsUpToTheLimitAreAllKept)
+TEST_F(ScanBitmap, NoisyGreyRunsUpToTheLimitAreAllKept)
 {
     plat::RecordingPrompt prompt;
     plat::SetPrompt(&prompt);
@@ -394,5 +396,4 @@ TEST(ScanBitmap, NoisyGreyRunsUpToTheLimitAreAllKept)
     EXPECT_EQ(Scan(photo, 0.1, 0, 0), nullptr);
     EXPECT_EQ(prompt.m_shown.size(), 1u);
     plat::SetMaxScanSegmentsForTesting(old);
-    plat::SetPrompt(nullptr);
 }
