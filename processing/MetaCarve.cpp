@@ -29,7 +29,6 @@ constexpr double kMinPrecision = 1e-5;
 constexpr double kMinDiameter = 1e-5;
 // The resolution choice keeps the estimated image below this many bytes.
 constexpr double kEstimateLimit = 2147483647.0;
-constexpr std::uint16_t kScanSubkind = 2;
 
 std::uint64_t g_maxImageBytes = kMaxCarveImageBytes;
 

@@ -2,6 +2,7 @@
 // table's first line, from the table's start when the marker is missing, and
 // keeps its own texts when there is no table.
 #include "AppTestSupport.h"
+#include "SavedGlobals.h"
 #include "app/AboutDlg.h"
 #include "settings/LanguageTable.h"
 #include "settings/ReadParamFile.h"
@@ -36,13 +37,15 @@ AboutTexts ShowAbout()
     CAboutDlg about;
     EXPECT_EQ(about.DoModal(), plat::IDOK);
     CDialogBase::SetModalAnswerForTesting({});
-    SetLanguageTable({});
     return texts;
 }
 
+// Loading a language fills the list of language names.
+class AboutDlg : public plat::GlobalStateTest {};
+
 } // namespace
 
-TEST(AboutDlg, TakesItsTextsFromTheVersionSectionInBothLanguages)
+TEST_F(AboutDlg, TakesItsTextsFromTheVersionSectionInBothLanguages)
 {
     {
         plat::ScratchProgram program(plat::kEnglishFile);
@@ -62,7 +65,7 @@ TEST(AboutDlg, TakesItsTextsFromTheVersionSectionInBothLanguages)
     }
 }
 
-TEST(AboutDlg, WithoutItsMarkerReadsFromTheTablesStartAndWithoutATableKeepsItsOwnTexts)
+TEST_F(AboutDlg, WithoutItsMarkerReadsFromTheTablesStartAndWithoutATableKeepsItsOwnTexts)
 {
     {
         plat::ScratchProgram program("");
@@ -87,7 +90,7 @@ TEST(AboutDlg, WithoutItsMarkerReadsFromTheTablesStartAndWithoutATableKeepsItsOw
     }
 }
 
-TEST(AboutDlg, RealModalRunEndsWithOk)
+TEST_F(AboutDlg, RealModalRunEndsWithOk)
 {
     plat::ScratchProgram program(plat::kEnglishFile);
     CAboutDlg about;

@@ -1,6 +1,7 @@
 // The colour bar: pages of cells for the bar's width (the partial last page,
 // a narrow bar), paging that wraps and keeps the sunken mark with its page,
 // the painted swatch, cells and labels, and clicks between cells.
+#include "SavedGlobals.h"
 #include "app/ColorPaletteBar.h"
 #include "settings/SoftwareSettings.h"
 
@@ -11,21 +12,18 @@
 
 namespace {
 
-class ColorPaletteBarTest : public ::testing::Test {
+class ColorPaletteBarTest : public plat::GlobalStateTest {
 protected:
     void SetUp() override
     {
-        m_saved = g_settings.m_palette;
         g_settings.m_palette = kDefaultPalette;
         m_bar.resize(650, CColorPaletteBar::kHeight);
         // Shown once, so that grabs deliver no pending resize that lays it out again.
         m_bar.show();
         m_bar.RecalcLayout(QRect(0, 0, 650, CColorPaletteBar::kHeight));
     }
-    void TearDown() override { g_settings.m_palette = m_saved; }
     QImage Grab() { return m_bar.grab().toImage().convertToFormat(QImage::Format_RGB32); }
 
-    std::array<COLORREF, kPaletteSize> m_saved{};
     CColorPaletteBar m_bar;
 };
 

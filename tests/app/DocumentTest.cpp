@@ -4,6 +4,7 @@
 // the document menu while a document is open, the work panel's hooks, and
 // the palette message on its way to the current tool.
 #include "AppTestSupport.h"
+#include "SavedGlobals.h"
 #include "app/ChildFrame.h"
 #include "app/ColorPaletteBar.h"
 #include "app/MainFrame.h"
@@ -77,7 +78,7 @@ public:
 // A small HPGL drawing: one 10 mm x 5 mm outline at 1016 dots per inch.
 constexpr const char* kDrawing = "IN;SP1;PU0,0;PD400,0,400,200,0,200,0,0;SP0;";
 
-class DocumentTest : public ::testing::Test {
+class DocumentTest : public plat::GlobalStateTest {
 protected:
     void SetUp() override { Make(plat::kEnglishFile); }
     void Make(const std::string& language)
@@ -374,12 +375,10 @@ TEST_F(DocumentTest, ThePaletteIndexReachesTheCurrentToolThroughTheWindowAndTheV
     // The open left the import selected: the select tool was reset in mode 1.
     EXPECT_EQ(g_madeTools[0]->m_resets, std::vector<int>{1});
 
-    const std::int32_t saved = g_settings.m_nCurLayer;
     CChildFrame* frame = Frames()[0];
     EXPECT_EQ(frame->SendMessage(CChildFrame::kMsgPaletteIndex, 0, 7), 0);
     EXPECT_EQ(g_settings.m_nCurLayer, 7);
     EXPECT_EQ(g_madeTools[0]->m_colours, std::vector<int>{7});
-    g_settings.m_nCurLayer = saved;
 }
 
 TEST_F(DocumentTest, AClickOnThePaletteBarReachesTheActiveWindowsToolAndWithoutOneOnlyTheBarChanges)
@@ -405,7 +404,6 @@ TEST_F(DocumentTest, AClickOnThePaletteBarReachesTheActiveWindowsToolAndWithoutO
     // Between two cells: nothing is sent.
     QTest::mouseClick(bar, Qt::LeftButton, {}, QPoint(131, 22));
     EXPECT_EQ(g_madeTools[0]->m_colours, std::vector<int>{1});
-    g_settings.m_nCurLayer = saved;
 }
 
 // What a plug-in left in the work folder becomes the first new document's

@@ -4,6 +4,8 @@
 // latest highlight only, placeholders meanwhile and for files too large,
 // and nothing at all (never a crash or a message) for broken files.
 #include "AppTestSupport.h"
+#include "SavedGlobals.h"
+#include "TestData.h"
 #include "app/MyFileDialog.h"
 #include "importexport/FileReadTrans.h"
 #include "importexport/FileTransPlt.h"
@@ -77,7 +79,7 @@ std::string Bmp(std::int32_t width, std::int32_t height)
     return s;
 }
 
-class FileDialogPreviewTest : public ::testing::Test {
+class FileDialogPreviewTest : public plat::GlobalStateTest {
 protected:
     QRgb At(int x, int y) const { return m_dialog.Preview().pixel(x, y) & 0xFFFFFF; }
     bool AllWhite() const
@@ -93,7 +95,6 @@ protected:
         CReadParamFile().LoadLanguageFiles(m_texts);
         SetLanguageTable(m_texts);
     }
-    ~FileDialogPreviewTest() override { SetLanguageTable({}); }
 
     // Highlights the file and waits for its preview.
     void Show(const std::string& name, const std::string& bytes)
@@ -216,9 +217,11 @@ TEST_F(FileDialogPreviewTest, TheCheckBoxSwitchesThePreview)
 // once kept only the lines), and asks and tells nothing while reading.
 TEST_F(FileDialogPreviewTest, ADxfPreviewShowsEveryObjectTheImportBrings)
 {
-    const std::string file = "/work/shared/testdata/dxf/geom-arc.dxf";
-    if (!std::filesystem::exists(file))
-        GTEST_SKIP() << "no " << file;
+    SKIP_WITHOUT_TEST_DATA("dxf/geom-arc.dxf");
+    const std::string file = plat::TestDataFolder() + "/dxf/geom-arc.dxf";
+    // The palette the main frame sets, which gives the file's colours their
+    // layers.
+    g_settings.SetPaletteAndInterfaceDefaults();
     plat::RecordingImportOptions options;
     plat::SetImportOptions(&options);
     // The settings in force, which the preview reads with too.
@@ -235,12 +238,14 @@ TEST_F(FileDialogPreviewTest, ADxfPreviewShowsEveryObjectTheImportBrings)
     CDocState::DeleteHistoryChain(oldest);
     plat::SetImportOptions(nullptr);
 
-    // Its two polylines with bulges, its six lines as four (two pairs meet
-    // end to start and join), and one object for each of the 9 + 17
-    // characters of CLOCKWISE and COUNTER-CLOCKWISE: 2 + 4 + 26.
-    EXPECT_EQ(imported, 32);
+    // Its two polylines with bulges, its six lines, and one object for each
+    // of the 9 + 17 characters of CLOCKWISE and COUNTER-CLOCKWISE:
+    // 2 + 6 + 26. Two pairs of lines meet end to start, but each pair runs
+    // from layer APOTHEM (colour 3) to layer SAGITTA (colour 5), which take
+    // different palette entries, and lines of different layers stay apart.
+    EXPECT_EQ(imported, 34);
     Highlight(file);
-    EXPECT_EQ(m_dialog.PreviewObjects(), 32);
+    EXPECT_EQ(m_dialog.PreviewObjects(), 34);
     EXPECT_TRUE(m_dialog.Placeholder().isEmpty());
     EXPECT_FALSE(AllWhite());
     EXPECT_TRUE(m_prompt.m_prompt.m_shown.empty());

@@ -2,6 +2,7 @@
 // command and key routing, help, the port-error message, and its end, which
 // empties the work and file folders it made.
 #include "AppTestSupport.h"
+#include "SavedGlobals.h"
 #include "app/MainFrame.h"
 #include "qtplatform/QtMessagePoster.h"
 #include "qtplatform/Resources.h"
@@ -63,7 +64,7 @@ public:
     int m_f1 = 0;
 };
 
-class MainFrameTest : public ::testing::Test {
+class MainFrameTest : public plat::GlobalStateTest {
 protected:
     void Make(const std::string& language = plat::kEnglishFile)
     {

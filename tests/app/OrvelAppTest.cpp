@@ -3,6 +3,7 @@
 // close), the command-line file, the end of the session, File, Open and the
 // recent files.
 #include "AppTestSupport.h"
+#include "SavedGlobals.h"
 #include "ModalWatch.h"
 #include "app/AboutDlg.h"
 #include "app/ChildFrame.h"
@@ -84,9 +85,13 @@ const QStringList kNoFile = {QStringLiteral("brenvik")};
 
 using plat::ModalWatch;
 
+// A run of the program changes the settings, the language names and the
+// registrations: each test puts them back.
+class OrvelApp : public plat::GlobalStateTest {};
+
 } // namespace
 
-TEST(OrvelApp, SecondInstanceEndsAtOnceWithStatusZeroAndNoMessage)
+TEST_F(OrvelApp, SecondInstanceEndsAtOnceWithStatusZeroAndNoMessage)
 {
     plat::ScratchProgram program;
     plat::ScopedRecordingPrompt prompt;
@@ -99,7 +104,7 @@ TEST(OrvelApp, SecondInstanceEndsAtOnceWithStatusZeroAndNoMessage)
     EXPECT_FALSE(program.Exists("MacInfo.par")); // ended before reading anything
 }
 
-TEST(OrvelApp, LockThatFailsForAnotherReasonIsReportedAndEndsTheProgram)
+TEST_F(OrvelApp, LockThatFailsForAnotherReasonIsReportedAndEndsTheProgram)
 {
     plat::ScratchProgram program;
     plat::ScopedRecordingPrompt prompt;
@@ -115,7 +120,7 @@ TEST(OrvelApp, LockThatFailsForAnotherReasonIsReportedAndEndsTheProgram)
     EXPECT_NE(prompt.m_prompt.m_shown[0].text.find(path.toStdU16String()), std::u16string::npos);
 }
 
-TEST(OrvelApp, RunShowsTheFrameMaximisedAndRestartsOnlyOnceItClosedAndTheLockIsFree)
+TEST_F(OrvelApp, RunShowsTheFrameMaximisedAndRestartsOnlyOnceItClosedAndTheLockIsFree)
 {
     plat::ScratchProgram program;
     plat::ScopedRecordingPrompt prompt;
@@ -137,7 +142,7 @@ TEST(OrvelApp, RunShowsTheFrameMaximisedAndRestartsOnlyOnceItClosedAndTheLockIsF
     EXPECT_TRUE(launches.lockWasFree[0]);
 }
 
-TEST(OrvelApp, CancelledCloseRestartsNothing)
+TEST_F(OrvelApp, CancelledCloseRestartsNothing)
 {
     plat::ScratchProgram program;
     plat::ScopedRecordingPrompt prompt;
@@ -212,7 +217,7 @@ static int ChooseAnotherLanguage(CDialogBase& dialog)
 }
 
 // nothing is started); No closes without saving and starts the program once.
-TEST(OrvelApp, ALanguageRestartAsksAboutAnUnsavedDrawingAsExitDoesAndItsCancelCancelsIt)
+TEST_F(OrvelApp, ALanguageRestartAsksAboutAnUnsavedDrawingAsExitDoesAndItsCancelCancelsIt)
 {
     constexpr plat::UINT kLanguageCommand = 32864;
     plat::ScratchProgram program;
@@ -261,7 +266,7 @@ TEST(OrvelApp, ALanguageRestartAsksAboutAnUnsavedDrawingAsExitDoesAndItsCancelCa
     EXPECT_EQ(launches.lockWasFree, std::vector<bool>{true});
 }
 
-TEST(OrvelApp, CommandLineFileThatCannotBeOpenedIsNamedBeforeTheProgramEnds)
+TEST_F(OrvelApp, CommandLineFileThatCannotBeOpenedIsNamedBeforeTheProgramEnds)
 {
     plat::ScratchProgram program;
     plat::ScopedRecordingPrompt prompt;
@@ -280,7 +285,7 @@ TEST(OrvelApp, CommandLineFileThatCannotBeOpenedIsNamedBeforeTheProgramEnds)
     EXPECT_TRUE(probe.tryLock(0));
 }
 
-TEST(OrvelApp, EndOfSessionCancelsAnOpenModalBoxAndClosesTheProgram)
+TEST_F(OrvelApp, EndOfSessionCancelsAnOpenModalBoxAndClosesTheProgram)
 {
     plat::ScratchProgram program;
     plat::ScopedRecordingPrompt prompt;
@@ -296,7 +301,7 @@ TEST(OrvelApp, EndOfSessionCancelsAnOpenModalBoxAndClosesTheProgram)
     EXPECT_FALSE(program.Exists("work/default.ai"));
 }
 
-TEST(OrvelApp, SigtermWakesTheEventLoopAndCallsBack)
+TEST_F(OrvelApp, SigtermWakesTheEventLoopAndCallsBack)
 {
     int calls = 0;
     struct sigaction before {};
@@ -318,7 +323,7 @@ TEST(OrvelApp, SigtermWakesTheEventLoopAndCallsBack)
 // the drawing is not read after it. Second start: it comes while the
 // resolution question is open, and the cancelled import is no failure to
 // report. Both end at once with status 0.
-TEST(OrvelApp, SigtermAtStartUpEndsTheOpenQuestionAndTheProgramWithStatusZero)
+TEST_F(OrvelApp, SigtermAtStartUpEndsTheOpenQuestionAndTheProgramWithStatusZero)
 {
     plat::ScratchProgram program;
     QtPrompt prompt;
@@ -338,13 +343,11 @@ TEST(OrvelApp, SigtermAtStartUpEndsTheOpenQuestionAndTheProgramWithStatusZero)
         QLockFile probe(COrvelApp::LockFilePath());
         EXPECT_TRUE(probe.tryLock(0));
     }
-    plat::SetImportOptions(nullptr);
-    plat::SetPrompt(nullptr);
 }
 
 // A caller that asks again after its question was cancelled by the end of
 // the session (an import with two questions) gets Cancel at once.
-TEST(OrvelApp, QuestionAskedAfterTheEndOfSessionIsCancelledAsItShows)
+TEST_F(OrvelApp, QuestionAskedAfterTheEndOfSessionIsCancelledAsItShows)
 {
     class TwoQuestions : public StubDocuments {
     public:
@@ -375,7 +378,7 @@ TEST(OrvelApp, QuestionAskedAfterTheEndOfSessionIsCancelledAsItShows)
 // Unsaved work is asked about once per signal: the operator's Cancel keeps
 // the session (later questions show again); a second signal while it is
 // asked ends the session.
-TEST(OrvelApp, SigtermWithUnsavedWorkAsksAndASecondSignalWhileAskingEndsIt)
+TEST_F(OrvelApp, SigtermWithUnsavedWorkAsksAndASecondSignalWhileAskingEndsIt)
 {
     plat::ScratchProgram program;
     plat::ScopedRecordingPrompt quiet; // start-up reports
@@ -413,7 +416,7 @@ TEST(OrvelApp, SigtermWithUnsavedWorkAsksAndASecondSignalWhileAskingEndsIt)
     EXPECT_EQ(asked, (std::vector<QMessageBox::StandardButtons>{question, QMessageBox::NoButton, question}));
 }
 
-TEST(OrvelApp, OpenTakesCapitalExtensionsAndRemembersTheFolder)
+TEST_F(OrvelApp, OpenTakesCapitalExtensionsAndRemembersTheFolder)
 {
     plat::ScratchProgram program;
     plat::ScopedRecordingPrompt prompt;
@@ -472,7 +475,7 @@ TEST(OrvelApp, OpenTakesCapitalExtensionsAndRemembersTheFolder)
     }
 }
 
-TEST(OrvelApp, PrintSetupShowsThePageSetupDialog)
+TEST_F(OrvelApp, PrintSetupShowsThePageSetupDialog)
 {
     plat::ScratchProgram program;
     plat::ScopedRecordingPrompt prompt;
@@ -488,7 +491,7 @@ TEST(OrvelApp, PrintSetupShowsThePageSetupDialog)
     EXPECT_TRUE(shown);
 }
 
-TEST(OrvelApp, RecentFilesKeepTheFourLatestFirstAcrossRuns)
+TEST_F(OrvelApp, RecentFilesKeepTheFourLatestFirstAcrossRuns)
 {
     {
         RecentFileList list(QStringLiteral("BrenvikRecentTest"));
@@ -509,7 +512,7 @@ TEST(OrvelApp, RecentFilesKeepTheFourLatestFirstAcrossRuns)
 // are made from relative ones as written. A name the file dialog gives
 // back with U+FFFD for such bytes names no file and is refused with its
 // message; one naming a file passes as its bytes.
-TEST(OrvelApp, FileNamesStayBytesAndADialogNameThatNamesNoFileIsRefused)
+TEST_F(OrvelApp, FileNamesStayBytesAndADialogNameThatNamesNoFileIsRefused)
 {
     plat::ScratchProgram program;
     plat::ScopedRecordingPrompt prompt;
@@ -537,12 +540,11 @@ TEST(OrvelApp, FileNamesStayBytesAndADialogNameThatNamesNoFileIsRefused)
     EXPECT_TRUE(ChosenFileName(QString::fromStdString(program.Root()) + QStringLiteral("plan\uFFFD.dxf"), name));
     EXPECT_EQ(name, program.Root() + "plan\xEF\xBF\xBD.dxf");
     EXPECT_EQ(prompt.m_prompt.m_shown.size(), 1u);
-    SetLanguageTable({});
 }
 
 // The README's first command: the program started on the sample drawing
 // shows it in one document window, fitted to its objects.
-TEST(OrvelApp, StartedOnTheSampleDrawingItShowsItFittedToItsObjects)
+TEST_F(OrvelApp, StartedOnTheSampleDrawingItShowsItFittedToItsObjects)
 {
     plat::ScratchProgram program;
     plat::ScopedRecordingPrompt prompt;
@@ -584,7 +586,7 @@ TEST(OrvelApp, StartedOnTheSampleDrawingItShowsItFittedToItsObjects)
 // and the reason, and drops the entry; a question the operator cancels is
 // no failure: nothing is said and the entry stays. A command-line file that
 // cannot be opened is named with its reason before the program ends.
-TEST(OrvelApp, EachFailedOpenNamesTheFileAndWhyAndACancelledQuestionKeepsTheRecentEntry)
+TEST_F(OrvelApp, EachFailedOpenNamesTheFileAndWhyAndACancelledQuestionKeepsTheRecentEntry)
 {
     plat::ScratchProgram program;
     plat::ScopedRecordingPrompt prompt;
@@ -642,13 +644,12 @@ TEST(OrvelApp, EachFailedOpenNamesTheFileAndWhyAndACancelledQuestionKeepsTheRece
     EXPECT_EQ(started.Run(), 1);
     ASSERT_EQ(prompt.m_prompt.m_shown.size(), 1u);
     EXPECT_EQ(prompt.m_prompt.m_shown[0].text, u"Cannot open the file " + plat::Utf8ToUtf16(in + "empty.dxf") + u": it is empty.");
-    plat::SetImportOptions(nullptr);
 }
 
 // A change of language restarts the program the way File, Exit closes it:
 // a drawing with unsaved changes is asked about; Cancel there keeps the
 // program running and starts nothing, No lets it close and start anew.
-TEST(OrvelApp, LanguageRestartAsksAboutUnsavedDrawingsAndItsCancelKeepsTheProgram)
+TEST_F(OrvelApp, LanguageRestartAsksAboutUnsavedDrawingsAndItsCancelKeepsTheProgram)
 {
     plat::ScratchProgram program;
     struct Answers : plat::Prompt {

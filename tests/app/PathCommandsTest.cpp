@@ -2,6 +2,7 @@
 // select tool and a recording view; dialogs are answered through the dialog
 // base's seam, except the run-frame dialog, which runs for real once.
 #include "AppTestSupport.h"
+#include "SavedGlobals.h"
 #include "ShownDocumentTest.h"
 #include "app/ChildFrame.h"
 #include "app/MainFrame.h"
@@ -447,7 +448,7 @@ TEST_F(PathCommandsTest, RunFrameWithTheLaserOffShowsThePowerEditsDisabled)
 }
 
 // The path-tool bar and the Tools menu inside a shown main frame.
-class PathToolBarTest : public ::testing::Test {
+class PathToolBarTest : public plat::GlobalStateTest {
 protected:
     void SetUp() override
     {

@@ -3,6 +3,7 @@
 // once through the real dialog. Runs under a German locale: the edits must
 // read and write with a decimal point whatever the locale.
 #include "AppTestSupport.h"
+#include "SavedGlobals.h"
 #include "ShownDocumentTest.h"
 #include "app/ChildFrame.h"
 #include "app/MainFrame.h"
@@ -31,13 +32,12 @@
 
 namespace {
 
-class PropertyBarTest : public ::testing::Test {
+class PropertyBarTest : public plat::GlobalStateTest {
 protected:
     void SetUp() override
     {
         m_oldLocale = std::setlocale(LC_ALL, nullptr);
         std::setlocale(LC_ALL, "de_DE.UTF-8");
-        m_savedMachines = g_settings.m_pMachines;
         g_settings.m_pMachines = nullptr;
         g_settings.SetPaletteAndInterfaceDefaults();
         g_settings.import_file_dir.clear();
@@ -52,7 +52,6 @@ protected:
         m_manager.reset();
         m_frame.reset();
         m_program.reset();
-        g_settings.m_pMachines = m_savedMachines;
         std::setlocale(LC_ALL, m_oldLocale.c_str());
     }
     DOCCONTEXT& Ctx() { return m_view->Context(); }
@@ -91,7 +90,6 @@ protected:
     }
 
     std::string m_oldLocale;
-    MachineNode* m_savedMachines = nullptr;
     std::unique_ptr<plat::ScratchProgram> m_program;
     std::unique_ptr<CMainFrame> m_frame;
     RecentFileList m_recent{QStringLiteral("BrenvikPropertyBarTest")};

@@ -3,6 +3,7 @@
 // document window the offsets following the view's scroll bars and the
 // marker line following the mouse point.
 #include "AppTestSupport.h"
+#include "SavedGlobals.h"
 #include "app/ChildFrame.h"
 #include "app/HyRulerBar.h"
 #include "app/MainFrame.h"
@@ -85,7 +86,7 @@ TEST(Ruler, LabelsAreCutNotRoundedAndLoseTrailingZerosWhenAsked)
 
 namespace {
 
-class RulerWindowTest : public ::testing::Test {
+class RulerWindowTest : public plat::GlobalStateTest {
 protected:
     void SetUp() override
     {

@@ -285,8 +285,6 @@ TEST_F(SelectToolTest, DragsBeyondTheWorldsReachAreRefusedAndChangeNothing)
     ExpectBox(rect->m_rcBound, 999999950, 500100, 1e9, 500200);
     EXPECT_EQ(Steps(), 1);
     EXPECT_EQ(prompt.m_shown.size(), 2u);
-    plat::SetPrompt(nullptr);
-    SetLanguageTable({});
 }
 
 // Shift on a handle draws a rubber band and toggles what lies wholly inside;

@@ -1,9 +1,10 @@
 // A shown main frame, offscreen, 1000 x 800, with one new document window
 // whose view has the focus: the fixture of the tests that drive the view
-// through real mouse and key events. The scratch program folders, the
-// machine list and the clipboard are put back after each test.
+// through real mouse and key events. The scratch program folders and the
+// process-wide state are put back after each test.
 #pragma once
 #include "AppTestSupport.h"
+#include "SavedGlobals.h"
 #include "ViewInput.h"
 #include "app/ChildFrame.h"
 #include "app/MainFrame.h"
@@ -42,14 +43,13 @@ inline void ShowFrameWithOneDocument(std::unique_ptr<CMainFrame>& frame, std::un
     view = manager->Frames()[0]->View();
 }
 
-class ShownDocumentTest : public ::testing::Test, public ViewInput {
+class ShownDocumentTest : public GlobalStateTest, public ViewInput {
 protected:
     // `recentName` keeps each test program's recent-file settings apart.
     explicit ShownDocumentTest(const QString& recentName) : m_recent(recentName) {}
 
     void SetUp() override
     {
-        m_savedMachines = g_settings.m_pMachines;
         g_settings.m_pMachines = nullptr;
         g_settings.SetPaletteAndInterfaceDefaults();
         m_program = std::make_unique<ScratchProgram>();
@@ -65,8 +65,6 @@ protected:
         m_frame.reset();
         m_program.reset();
         FreeMachineList(g_settings.m_pMachines);
-        g_settings.m_pMachines = m_savedMachines;
-        g_settings.m_nCurLayer = 0;
     }
 
     DOCCONTEXT& Ctx() { return m_view->Context(); }
@@ -74,7 +72,6 @@ protected:
     QRgb Pixel(POINT p) const { return m_view->ScreenImage().pixel(p.x, p.y) & 0xFFFFFF; }
 
     ScopedRecordingPrompt m_prompt;
-    MachineNode* m_savedMachines = nullptr;
     std::unique_ptr<ScratchProgram> m_program;
     std::unique_ptr<CMainFrame> m_frame;
     RecentFileList m_recent;

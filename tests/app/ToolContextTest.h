@@ -1,8 +1,10 @@
 // The edit context of the tool tests: default settings, an empty document,
 // a recording view at zoom 1 scrolled to (499950, 499950), so world
 // (500000, 500000) is client (50, 50). The history, the layer records and
-// the machine list are freed after each test.
+// the machine list are freed after each test, and the process-wide state
+// put back.
 #pragma once
+#include "SavedGlobals.h"
 #include "model/DocContext.h"
 #include "model/DocListNode.h"
 #include "model/DocState.h"
@@ -16,7 +18,7 @@
 
 namespace plat {
 
-class ToolContextTest : public ::testing::Test {
+class ToolContextTest : public GlobalStateTest {
 protected:
     ToolContextTest()
     {

@@ -3,6 +3,7 @@
 // events on the viewport, all reaching a recording tool in every slot of the
 // tool table. The screen image is read back where a change must show.
 #include "AppTestSupport.h"
+#include "SavedGlobals.h"
 #include "ShownDocumentTest.h"
 #include "app/ChildFrame.h"
 #include "app/MainFrame.h"
@@ -90,13 +91,12 @@ CDocState* MakeRecordingTool(std::int32_t index)
 
 using plat::kWhite;
 
-class ViewInputTest : public ::testing::Test {
+class ViewInputTest : public plat::GlobalStateTest {
 protected:
     void SetUp() override
     {
         g_log.clear();
         g_tools.clear();
-        m_savedMachines = g_settings.m_pMachines;
         g_settings.m_pMachines = nullptr;
         g_settings.SetPaletteAndInterfaceDefaults();
         m_program = std::make_unique<plat::ScratchProgram>();
@@ -114,7 +114,6 @@ protected:
         m_frame.reset();
         COrvelDoc::SetToolFactory(nullptr);
         m_program.reset();
-        g_settings.m_pMachines = m_savedMachines;
     }
     DOCCONTEXT& Ctx() { return m_view->Context(); }
     bool Run(plat::UINT id) { return m_frame->Router().Execute(id); }
@@ -151,7 +150,6 @@ protected:
     }
 
     plat::ScopedRecordingPrompt m_prompt;
-    MachineNode* m_savedMachines = nullptr;
     std::unique_ptr<plat::ScratchProgram> m_program;
     std::unique_ptr<CMainFrame> m_frame;
     RecentFileList m_recent{QStringLiteral("BrenvikViewInputTest")};

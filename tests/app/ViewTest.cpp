@@ -4,6 +4,7 @@
 // image's behaviour under previews, invalidations and resizing, and the
 // zoom's limits.
 #include "AppTestSupport.h"
+#include "SavedGlobals.h"
 #include "app/OrvelDoc.h"
 #include "app/OrvelView.h"
 #include "qtplatform/QtDeviceContext.h"
@@ -52,11 +53,10 @@ CDocState* MakeTool(int index)
     return g_preview;
 }
 
-class ViewTest : public ::testing::Test {
+class ViewTest : public plat::GlobalStateTest {
 protected:
     void SetUp() override
     {
-        m_savedMachines = g_settings.m_pMachines;
         g_settings.m_pMachines = nullptr;
         g_settings.SetPaletteAndInterfaceDefaults();
         COrvelDoc::SetToolFactory(&MakeTool);
@@ -72,7 +72,6 @@ protected:
         m_view.reset();
         m_doc.reset();
         COrvelDoc::SetToolFactory(nullptr);
-        g_settings.m_pMachines = m_savedMachines;
     }
     void Resize(const QSize& client)
     {
@@ -87,8 +86,6 @@ protected:
         m_view->UpdateWindow();
     }
     DOCCONTEXT& Ctx() { return m_doc->Context(); }
-
-    MachineNode* m_savedMachines = nullptr;
     std::unique_ptr<COrvelDoc> m_doc;
     std::unique_ptr<COrvelView> m_view;
     QSize m_chrome;

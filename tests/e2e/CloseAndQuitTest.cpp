@@ -120,7 +120,6 @@ TEST(CloseAndQuit, CancelKeepsYesSavesHpglNoWritesNothingAndTheProgramEndsCleanl
     QtPrompt prompt;
     plat::SetPrompt(&prompt);
     const std::multiset<std::string> threadsBefore = Threads();
-    const std::int32_t savedLayer = g_settings.m_nCurLayer;
     const int status = program.Run({QStringLiteral("brenvik"), QString::fromStdString(plate)}, [&](COrvelApp& app) {
         CMainFrame& frame = *app.MainFrame();
         CommandRouter& router = frame.Router();
@@ -162,7 +161,6 @@ TEST(CloseAndQuit, CancelKeepsYesSavesHpglNoWritesNothingAndTheProgramEndsCleanl
     });
     plat::SetPrompt(&program.m_prompt.m_prompt);
     COrvelView::SetImportChooserForTesting(nullptr);
-    g_settings.m_nCurLayer = savedLayer;
     EXPECT_EQ(status, 0);
     ASSERT_EQ(texts.size(), 3u);
     EXPECT_TRUE(texts[0].contains(QStringLiteral("plate0.wcvr"))) << texts[0].toStdString();

@@ -58,8 +58,7 @@ const Bytes kLayerBlock = {0xCD, 0x01, 0x00,
 
 TEST(DownloadJob, TheSentStreamIsTheSavedWorkFileWithTheLayersSpeedAndPower)
 {
-    if (!plat::HavePolylines())
-        GTEST_SKIP() << "no " << plat::kPolylines;
+    SKIP_WITHOUT_TEST_DATA(plat::kPolylinesFile);
     plat::E2eProgram program;
     plat::E2eJobStage stage;
     const std::string saved = program.m_program.Root() + "JOB1.out";

@@ -4,6 +4,7 @@
 // stream the fake controller received put back together.
 #pragma once
 #include "E2eProgram.h"
+#include "TestData.h"
 #include "qtplatform/CommandRouter.h"
 #include "app/OrvelView.h"
 #include "qtplatform/QtMessagePoster.h"
@@ -255,13 +256,10 @@ inline E2eJobStage::Answerer LayerDialogTyping(bool cut, const QString& speed = 
 }
 
 // A drawing of 12 polylines on layer 0 written by another program; it lies
-// beside the checkout, and where it is missing the tests that import it are
-// skipped.
-inline const std::string kPolylines = BRENVIK_TESTDATA "/dxf/polylines.dxf";
-inline bool HavePolylines()
-{
-    return std::string_view(BRENVIK_TESTDATA).size() > 0 && std::filesystem::exists(kPolylines);
-}
+// beside the checkout (SKIP_WITHOUT_TEST_DATA(kPolylinesFile) in the tests
+// that import it).
+inline constexpr const char* kPolylinesFile = "dxf/polylines.dxf";
+inline const std::string kPolylines = TestDataFolder() + "/" + kPolylinesFile;
 
 // File, Import of the polylines drawing.
 inline void ImportPolylines(CMainFrame& frame)

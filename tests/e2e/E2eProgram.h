@@ -2,10 +2,12 @@
 // with the shipped language files and a machine list of one network machine
 // at 127.0.0.1 (900 x 600 mm), the fake controller listening there, the
 // application with its document manager and work panel as the program has
-// them, and the steps of a scenario run inside its event loop.
+// them, and the steps of a scenario run inside its event loop. The
+// process-wide state the run changes is put back when it ends.
 #pragma once
 #include "AppTestSupport.h"
 #include "FakeController.h"
+#include "SavedGlobals.h"
 #include "app/ChildFrame.h"
 #include "app/FileNames.h"
 #include "app/MainFrame.h"
@@ -53,11 +55,7 @@ public:
         // numbered from 0 again.
         COrvelDoc::ResetTitleCountersForTesting();
     }
-    ~E2eProgram()
-    {
-        SetImportOptions(nullptr);
-        ::unsetenv("VANTREL_PORT");
-    }
+    ~E2eProgram() { ::unsetenv("VANTREL_PORT"); }
     E2eProgram(const E2eProgram&) = delete;
     E2eProgram& operator=(const E2eProgram&) = delete;
 
@@ -134,6 +132,7 @@ public:
         return documents;
     }
 
+    SavedGlobals m_savedGlobals;
     ScratchProgram m_program;
     ScopedRecordingPrompt m_prompt;
     HeadlessImportOptions m_importOptions;

@@ -23,7 +23,6 @@ TEST(Palette, ACellClickRecoloursTheSelectionAndCtrlZRestoresIt)
 {
     plat::E2eProgram program;
     const QString plate = QStringLiteral(BRENVIK_SOURCE_DIR "/samples/plate.plt");
-    const std::int32_t savedLayer = g_settings.m_nCurLayer;
     const int status = program.Run({QStringLiteral("brenvik"), plate}, [&](COrvelApp& app) {
         plat::E2eCanvas canvas(app);
         ASSERT_TRUE(canvas.Ok());
@@ -65,6 +64,5 @@ TEST(Palette, ACellClickRecoloursTheSelectionAndCtrlZRestoresIt)
         EXPECT_EQ(canvas.Pixel(edge), 0u);
         canvas.Child()->Document()->SetModifiedFlag(false);
     });
-    g_settings.m_nCurLayer = savedLayer;
     EXPECT_EQ(status, 0);
 }

@@ -80,7 +80,6 @@ TEST(TextAndNodes, NodesInsertedDraggedAndDeletedUndoCleanlyAndTheTextToolKeepsI
         font.OkButton()->click();
         return plat::IDOK;
     });
-    const std::int32_t savedLayer = g_settings.m_nCurLayer;
     const int status = program.Run({QStringLiteral("brenvik"), plate}, [&](COrvelApp& app) {
         CMainFrame& frame = *app.MainFrame();
         CommandRouter& router = frame.Router();
@@ -196,6 +195,5 @@ TEST(TextAndNodes, NodesInsertedDraggedAndDeletedUndoCleanlyAndTheTextToolKeepsI
         EXPECT_EQ(next.Objects(), 0u);
     });
     CDialogBase::SetModalAnswerForTesting({});
-    g_settings.m_nCurLayer = savedLayer;
     EXPECT_EQ(status, 0);
 }

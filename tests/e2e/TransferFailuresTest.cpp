@@ -26,8 +26,7 @@ void PressDownload(CMainFrame& frame)
 
 TEST(TransferFailures, CancelMissingFolderAndNothingToOutputEndAsFailuresAndLeaveNothingBehind)
 {
-    if (!plat::HavePolylines())
-        GTEST_SKIP() << "no " << plat::kPolylines;
+    SKIP_WITHOUT_TEST_DATA(plat::kPolylinesFile);
     plat::E2eProgram program;
     plat::E2eJobStage stage;
     FakeController& controller = program.m_controller;

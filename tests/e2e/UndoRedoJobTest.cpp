@@ -28,8 +28,7 @@ std::string FileBytes(const std::string& path)
 
 TEST(UndoRedoJob, UndoingAndRedoingEveryStepSinceTheImportSavesTheSameWorkFile)
 {
-    if (!plat::HavePolylines())
-        GTEST_SKIP() << "no " << plat::kPolylines;
+    SKIP_WITHOUT_TEST_DATA(plat::kPolylinesFile);
     plat::E2eProgram program;
     plat::E2eJobStage stage;
     const std::string first = program.m_program.Root() + "JOB1.out";

@@ -78,8 +78,7 @@ protected:
 // Then the box of everything moves onto the machine origin.
 TEST_F(HandOverRoundTrip, ProgramImportsTheSavedDrawingAndBothImagesWhereTheHostHadThem)
 {
-    if (plat::TestDataFolder().empty())
-        GTEST_SKIP() << "no test data folder";
+    SKIP_WITHOUT_TEST_DATA("ai/plotutils_graph.ai");
     const std::string drawing = plat::TestDataFolder() + "/ai/plotutils_graph.ai";
     ASSERT_NE(m_lib.Main(), nullptr) << ::dlerror();
     ExportDocument(m_lib, m_plugin, drawing);

@@ -152,8 +152,7 @@ TEST_F(AiReader, DispatcherMirrorsTheDrawingAndFilesOfOtherProgramsImport)
     ASSERT_TRUE(dispatcher.ReadFile(&m_ctx, File("a.ai", "%AI5_BeginLayer\n0 0 m\n72 0 L\n72 144 L\nS\n"), true));
     ExpectNodesNear(Document(), {{kO, kO + 2 * kInch}, {kO + kInch, kO + 2 * kInch}, {kO + kInch, kO}});
 
-    if (TestDataFolder().empty())
-        GTEST_SKIP() << "test data folder missing";
+    SKIP_WITHOUT_TEST_DATA("ai");
     // pstoedit: 6 paths in five colours (two of them black) on four layers,
     // newest first; plotutils: 106 paths without colour, whose axis ticks
     // the dispatcher then partly unites.

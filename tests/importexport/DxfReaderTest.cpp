@@ -884,8 +884,7 @@ TEST_F(DxfText, MTextPiecesAreAppendedAndTurnByAngleOrDirection)
 // micrometres worked out from their values.
 TEST_F(DxfReader, FilesOfOtherProgramsReadWithTheirCoordinates)
 {
-    if (TestDataFolder().empty())
-        GTEST_SKIP() << "test data folder missing";
+    SKIP_WITHOUT_TEST_DATA("dxf");
     auto read = [&](const char* name) {
         DeleteObjectList(m_list);
         CFileTransDxf reader;
@@ -1043,6 +1042,7 @@ TEST_F(DxfPieces, ASectionReadInPiecesGivesWhatOneWalkGives)
 {
     // The files of other programs, where the checkout has them.
     const std::string folder = TestDataFolder().empty() ? std::string() : TestDataFolder() + "/dxf";
+    EXPECT_FALSE(folder.empty() && TestDataRequired()) << "missing test data";
     for (const auto& entry : folder.empty() ? std::filesystem::directory_iterator()
                                             : std::filesystem::directory_iterator(folder)) {
         SCOPED_TRACE(entry.path().filename().string());

@@ -244,8 +244,7 @@ TEST_F(Dispatcher, OwnExportComesBackWithItsGeometryAndLayers)
 
 TEST_F(Dispatcher, FilesOfOtherProgramsImportWithoutHarm)
 {
-    if (TestDataFolder().empty())
-        GTEST_SKIP() << "test data folder missing";
+    SKIP_WITHOUT_TEST_DATA("hpgl");
     for (const char* name : {"hp.hpgl", "tektronix.hpgl"}) {
         SCOPED_TRACE(name);
         std::string bytes;

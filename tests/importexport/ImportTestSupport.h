@@ -16,6 +16,7 @@
 #include "settings/SoftwareSettings.h"
 #include "tests/processing/ProcessingTestSupport.h"
 #include "tests/settings/ScratchProgramFolder.h"
+#include "tests/support/TestData.h"
 
 #include <gtest/gtest.h>
 
@@ -76,9 +77,6 @@ public:
 private:
     std::vector<int> m_steps;
 };
-
-// Folder of the files written by other programs; empty where it is missing.
-inline std::string TestDataFolder() { return BRENVIK_TESTDATA; }
 
 // Texts at their places in the table: the replace question and the write
 // failure.

@@ -224,8 +224,7 @@ TEST_F(RasterImport, PalettesOneBitRowsAndTopDownFilesGiveGreyRowsBottomUp)
 
 TEST_F(RasterImport, PaletteImageGetsGreyValuesUnderARampAndItsSizeAt3780)
 {
-    if (TestDataFolder().empty())
-        GTEST_SKIP() << "test data folder missing";
+    SKIP_WITHOUT_TEST_DATA("raster");
     // The bottom-left pixel is index 67, palette entry (red 90, green 104,
     // blue 83): (306 x 90 + 601 x 104 + 117 x 83) >> 10 = 99755 >> 10 = 97.
     CDocDataBitmap* image = Load(TestDataFolder() + "/raster/pal_8bit.bmp");
@@ -464,8 +463,7 @@ TEST_F(RasterImport, DispatcherAsksTheBitmapOptionsAndRemembersThem)
 
 TEST_F(RasterImport, FilesOfOtherProgramsImportThroughEveryImageRoad)
 {
-    if (TestDataFolder().empty())
-        GTEST_SKIP() << "test data folder missing";
+    SKIP_WITHOUT_TEST_DATA("raster");
     // name, width, height; none gives a resolution, so 3780.
     const struct {
         const char* name;

@@ -117,8 +117,7 @@ class StitchFiles : public ImportFixture {
 protected:
     void SetUp() override
     {
-        if (TestDataFolder().empty())
-            GTEST_SKIP() << "test data folder missing";
+        SKIP_WITHOUT_TEST_DATA("stitch");
     }
     struct Summary {
         std::vector<int> layers;

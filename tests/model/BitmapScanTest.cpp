@@ -4,6 +4,7 @@
 // large to hold). Pixel values in the run and order tests are already
 // inverted: non-zero is dark.
 #include "BmpTestFiles.h"
+#include "SavedGlobals.h"
 
 #include "model/BitmapScan.h"
 #include "model/PathRecord.h"
@@ -127,6 +128,9 @@ WorkParams Params(double precision, int method, double incline)
     return p;
 }
 
+// The refusals are told through the process-wide prompt and language table.
+class ScanBitmap : public plat::GlobalStateTest {};
+
 } // namespace
 
 TEST(ScanRuns, ConstantGreyAndSteadyRampsMakeOneRunAndTheLastPixelIsNotLost)
@@ -191,7 +195,7 @@ TEST(ScanBitmapFile, FourByTwoImageGivesARampRowThenABackwardSinglePixelInMillim
               (std::vector<Seg>{{0, 0.2, 0.2, 0.2, 10, 30}, {0.2, 0, 0.19, 0, 200, 200}}));
 }
 
-TEST(ScanBitmap, RowOrderAndFirstDirectionFollowThePositioningPoint)
+TEST_F(ScanBitmap, RowOrderAndFirstDirectionFollowThePositioningPoint)
 {
     // Three rows, each one run: x 0..1 with greys telling the rows apart.
     const std::string img = Image(2, {{1, 1}, {2, 2}, {3, 3}});
@@ -218,7 +222,7 @@ TEST(ScanBitmap, RowOrderAndFirstDirectionFollowThePositioningPoint)
     EXPECT_EQ(x0, (std::vector<double>{0, 1}));
 }
 
-TEST(ScanBitmap, ColumnsRunUpFirstAndTurnOnlyAfterAColumnWithRuns)
+TEST_F(ScanBitmap, ColumnsRunUpFirstAndTurnOnlyAfterAColumnWithRuns)
 {
     // Columns 0 and 2 dark over both rows, column 1 white.
     const std::string img = Image(3, {{5, 0, 6}, {5, 0, 6}});
@@ -338,7 +342,7 @@ TEST(ScanBitmapFile, SlopeNeedsAtLeastOneLevelAndIsSkippedForFlaggedImages)
     EXPECT_EQ(TakePath(flagged).size(), 1u);
 }
 
-TEST(ScanBitmap, RefusesFilesItCannotReadSafelyAndImagesWithNothingToEngrave)
+TEST_F(ScanBitmap, RefusesFilesItCannotReadSafelyAndImagesWithNothingToEngrave)
 {
     const std::string good = Image(4, {{1, 0, 0, 0}});
     ASSERT_EQ(TakePath(Scan(good, 0.1, 0, 0)).size(), 1u);
@@ -358,7 +362,7 @@ TEST(ScanBitmap, RefusesFilesItCannotReadSafelyAndImagesWithNothingToEngrave)
     EXPECT_EQ(ScanBitmapFile("/nonexistent/img.bmp", Params(0.1, 0, 0), 0, 0, 0), nullptr);
 }
 
-TEST(ScanBitmap, AScanOfTooManySegmentsIsRefusedWithTheImageTooLargeText)
+TEST_F(ScanBitmap, AScanOfTooManySegmentsIsRefusedWithTheImageTooLargeText)
 {
     ErrorTexts texts({{kScanTooLargeText, u"The image is too large: there is not enough memory."}});
     plat::RecordingPrompt& prompt = texts.prompt;
@@ -383,7 +387,7 @@ TEST(ScanBitmap, AScanOfTooManySegmentsIsRefusedWithTheImageTooLargeText)
 // sides shrunk by sqrt(100 / 400) = 0.5 (2.0 x 1.0 mm) and sqrt(100 / 200)
 // (2.828 x 1.414, rounded down: 2.8 x 1.4 mm); the third fits the job, and
 // only a memory limit below it refuses it, with the memory text.
-TEST(ScanBitmap, AScanBeyondOneJobIsRefusedWithTheSizeThatFitsAtItsLineSpacing)
+TEST_F(ScanBitmap, AScanBeyondOneJobIsRefusedWithTheSizeThatFitsAtItsLineSpacing)
 {
     ErrorTexts texts({{kScanTooLargeText, u"memory"},
                       {kScanTooLargeForJobText, u"Too large for one job: up to about %1 x %2 mm."}});
@@ -415,7 +419,7 @@ TEST(ScanBitmap, AScanBeyondOneJobIsRefusedWithTheSizeThatFitsAtItsLineSpacing)
 
 // The photo-like image of 970 x 970 mm that would make four jobs' runs fits
 // at half its sides; one that fits keeps its size.
-TEST(ScanBitmap, TheSizeThatFitsShrinksBothSidesByTheRootOfTheRunsShare)
+TEST_F(ScanBitmap, TheSizeThatFitsShrinksBothSidesByTheRootOfTheRunsShare)
 {
     EXPECT_EQ(ScanSizeThatFits({970.0, 970.0}, 4 * 44'739'242u, 44'739'242u), (ScanSize{485.0, 485.0}));
     EXPECT_EQ(ScanSizeThatFits({970.0, 485.0}, 44'739'242u, 44'739'242u), (ScanSize{970.0, 485.0}));
@@ -425,7 +429,7 @@ TEST(ScanBitmap, TheSizeThatFitsShrinksBothSidesByTheRootOfTheRunsShare)
 // What the controller takes in one job (2^28 - 1 stream bytes, at least 6
 // per run: 44,739,242 runs) and a quarter of the memory in 72-byte records
 // (1 GiB: 268,435,456 / 72; 8 GiB: 2,147,483,648 / 72), whichever is less.
-TEST(ScanBitmap, TheLimitIsWhatTheControllerTakesAndAQuarterOfTheMemoryHolds)
+TEST_F(ScanBitmap, TheLimitIsWhatTheControllerTakesAndAQuarterOfTheMemoryHolds)
 {
     EXPECT_EQ(ScanSegmentLimit(0), 16'000'000u);
     EXPECT_EQ(ScanSegmentLimit(std::uint64_t{1} << 30), 3'728'270u);
@@ -439,7 +443,7 @@ TEST(ScanBitmap, TheLimitIsWhatTheControllerTakesAndAQuarterOfTheMemoryHolds)
 // Grey like a photograph's: ramps broken by noise. The top row gives
 // 10-12-14 (step 2), 13-13, 200-201; the bottom row 50-50-50 and a lone 7
 // lengthened by 0.1 pixel. Five runs pass a limit of five, not of four.
-TEST(ScanBitmap, NoisyGreyRunsUpToTheLimitAreAllKept)
+TEST_F(ScanBitmap, NoisyGreyRunsUpToTheLimitAreAllKept)
 {
     plat::RecordingPrompt prompt;
     plat::SetPrompt(&prompt);
@@ -455,5 +459,4 @@ TEST(ScanBitmap, NoisyGreyRunsUpToTheLimitAreAllKept)
     EXPECT_EQ(Scan(photo, 0.1, 0, 0), nullptr);
     EXPECT_EQ(prompt.m_shown.size(), 1u);
     plat::SetMaxScanSegmentsForTesting(old);
-    plat::SetPrompt(nullptr);
 }

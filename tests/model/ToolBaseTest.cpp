@@ -4,6 +4,7 @@
 // tools' menu, the objects pass limited to its clip). Repaint rectangles and
 // handle squares are worked out by hand from zoom 0.5 and scroll (10, 20)
 // unless a test says otherwise: client = world x 0.5 - scroll.
+#include "SavedGlobals.h"
 #include "model/DocContext.h"
 #include "model/DocDataLine.h"
 #include "model/DocListNode.h"
@@ -62,7 +63,7 @@ std::vector<plat::RECT> FillRects(const RecordingDC& dc)
     return out;
 }
 
-class ToolBaseTest : public ::testing::Test {
+class ToolBaseTest : public plat::GlobalStateTest {
 protected:
     ToolBaseTest()
     {

@@ -5,6 +5,7 @@
 // outline gone. Random cases: the edge index against PolylineClassifyPoint,
 // and the indexed join against a plain walk through the lines.
 #include "ProcessingTestSupport.h"
+#include "SavedGlobals.h"
 #include "processing/FileTrans.h"
 #include "processing/JobRecords.h"
 #include "processing/OutlineIndex.h"
@@ -60,7 +61,10 @@ CDocData* Square(double side)
     return new CDocDataRect(CGeoBox(0, side, 0, side), nullptr, 255);
 }
 
-TEST(LightGuidePattern, NineEllipsesInRowOrderAndTheStaggeredRows)
+// Refused settings are told through the process-wide prompt and language table.
+class LightGuidePattern : public plat::GlobalStateTest {};
+
+TEST_F(LightGuidePattern, NineEllipsesInRowOrderAndTheStaggeredRows)
 {
     // Rectangle (0,0)-(200,200), pitch 50, size 20: grid points at 50, 100
     // and 150 (those on the border are not inside), taken row by row.
@@ -92,7 +96,7 @@ TEST(LightGuidePattern, NineEllipsesInRowOrderAndTheStaggeredRows)
     delete plate;
 }
 
-TEST(LightGuidePattern, OneColumnOrOneRowNeverHoldsTwoSizes)
+TEST_F(LightGuidePattern, OneColumnOrOneRowNeverHoldsTwoSizes)
 {
     // (0,0)-(300,300), pitch 50, centre 150. Width by column: the column
     // right of the origin shares its index 0 (the next one 1), left ones
@@ -120,7 +124,7 @@ TEST(LightGuidePattern, OneColumnOrOneRowNeverHoldsTwoSizes)
     delete plate;
 }
 
-TEST(LightGuidePattern, MarginsPitchesOfZeroAndBadSettings)
+TEST_F(LightGuidePattern, MarginsPitchesOfZeroAndBadSettings)
 {
     CDocData* plate = MakeLine({{0, 0}, {200, 0}, {200, 200}, {0, 200}, {0, 0}});
     // A margin of 10 keeps all nine (the boundary is (10,10)-(190,190)); one
@@ -164,8 +168,6 @@ TEST(LightGuidePattern, MarginsPitchesOfZeroAndBadSettings)
     p.m_up_grad = std::numeric_limits<double>::quiet_NaN();
     EXPECT_EQ(CPathProc::MakeLightGuidePattern(plate, p, nullptr), nullptr);
     EXPECT_EQ(prompt.m_shown.size(), 1u);
-    SetLanguageTable({});
-    SetPrompt(nullptr);
 
     plate->m_bClosed = 0;
     EXPECT_EQ(CPathProc::MakeLightGuidePattern(plate, Grid(3, 20, 50), nullptr), nullptr);
@@ -209,7 +211,7 @@ TEST(ScanLinesAtY, RowThroughAVertexDrawsOnlyInsideTheOutline)
     delete diamond;
 }
 
-TEST(LightGuidePattern, ScanLinesComeRowByRowThenColumnByColumnBackAndForth)
+TEST_F(LightGuidePattern, ScanLinesComeRowByRowThenColumnByColumnBackAndForth)
 {
     // The notched square, scan mode, pitch 25 from the centre (50, 50):
     // rows 50, 25, 75, 0 (100 touches only); columns 50, 25, 75, 0. Without

@@ -2,6 +2,7 @@
 // scanned. The square is 10 x 10 mm at world (1000, 2000); the values below
 // were worked out by hand from the pixel size, margin and row step.
 #include "ProcessingTestSupport.h"
+#include "SavedGlobals.h"
 
 #include "model/BitmapScan.h"
 #include "platform/Prompt.h"
@@ -67,7 +68,10 @@ WorkParams Params(double precision)
     return p;
 }
 
-TEST(MetaCarve, TenMillimetreSquareAtSpacingPointOneScansHundredAndOneRowsOfAThousandAndOnePixelImage)
+// Refusals are told through the process-wide prompt and language table.
+class MetaCarve : public plat::GlobalStateTest {};
+
+TEST_F(MetaCarve, TenMillimetreSquareAtSpacingPointOneScansHundredAndOneRowsOfAThousandAndOnePixelImage)
 {
     // f = 0.1 for so small an image: pixels of 0.01 mm; the square is 1000
     // pixels, the image 1001 x 1001 with rows of 1004 bytes.
@@ -108,7 +112,7 @@ TEST(MetaCarve, TenMillimetreSquareAtSpacingPointOneScansHundredAndOneRowsOfATho
     FreePathRecordGroups(layer);
 }
 
-TEST(MetaCarve, BeamDiameterPointOneErodesFourPixelsBecauseTheQuotientTruncatesToNine)
+TEST_F(MetaCarve, BeamDiameterPointOneErodesFourPixelsBecauseTheQuotientTruncatesToNine)
 {
     // 0.1 / 0.010000000000000002 = 9.99...: 9 pixels, 4 passes. A one-pixel
     // margin gives the edges background to erode from and moves the row
@@ -126,7 +130,7 @@ TEST(MetaCarve, BeamDiameterPointOneErodesFourPixelsBecauseTheQuotientTruncatesT
     FreePathRecordGroups(layer);
 }
 
-TEST(MetaCarve, SlopeFadesInFromTheEdgesAndTheScanStillLandsOnTheSquare)
+TEST_F(MetaCarve, SlopeFadesInFromTheEdgesAndTheScanStillLandsOnTheSquare)
 {
     // Spacing 1 mm: pixels of 0.1 mm (one world unit); a slope of 1 mm is 10
     // levels of grey step 25 and a 10-pixel margin, which the way back takes
@@ -152,7 +156,7 @@ TEST(MetaCarve, SlopeFadesInFromTheEdgesAndTheScanStillLandsOnTheSquare)
     FreePathRecordGroups(layer);
 }
 
-TEST(MetaCarve, ArrayCopiesAreEngravedWhereTheyLieAndNoBracketIsLeft)
+TEST_F(MetaCarve, ArrayCopiesAreEngravedWhereTheyLieAndNoBracketIsLeft)
 {
     // The square repeated in 1 row of 3 columns 20 mm apart: the outlines
     // span x 1000..1500, still pixels of 0.01 mm (f = 0.1), an image of
@@ -195,7 +199,7 @@ TEST(MetaCarve, ArrayCopiesAreEngravedWhereTheyLieAndNoBracketIsLeft)
     FreePathRecordGroups(layer);
 }
 
-TEST(MetaCarve, BothModesDivideIntoCutAndScanLayersInTheAskedOrderAndSpacingZeroKeepsOutlines)
+TEST_F(MetaCarve, BothModesDivideIntoCutAndScanLayersInTheAskedOrderAndSpacingZeroKeepsOutlines)
 {
     WorkParams params[2] = {Params(0.1), Params(0.1)};
     params[0].m_group_num = 4;
@@ -242,7 +246,7 @@ TEST(MetaCarve, BothModesDivideIntoCutAndScanLayersInTheAskedOrderAndSpacingZero
     FreePathRecordGroups(first);
 }
 
-TEST(MetaCarve, ImagesAboveTheLimitAreRefusedWithTheMessageAndHugeValuesDoNotOverflow)
+TEST_F(MetaCarve, ImagesAboveTheLimitAreRefusedWithTheMessageAndHugeValuesDoNotOverflow)
 {
     plat::RecordingPrompt prompt;
     plat::SetPrompt(&prompt);
@@ -283,11 +287,9 @@ TEST(MetaCarve, ImagesAboveTheLimitAreRefusedWithTheMessageAndHugeValuesDoNotOve
     EXPECT_EQ(prompt.m_shown.size(), 2u);
     FreePathRecordGroups(layer);
 
-    SetLanguageTable({});
-    plat::SetPrompt(nullptr);
 }
 
-TEST(MetaCarve, AHoleInsideAnOutlineStaysWhiteButItsEdgeIsDrawn)
+TEST_F(MetaCarve, AHoleInsideAnOutlineStaysWhiteButItsEdgeIsDrawn)
 {
     // Pixel units: outer 0..20, inner 5..15; image 21 x 21.
     WORKLAYER* layer = ScanLayerOf({Square(0, 0, 20), Square(5, 5, 10)});
@@ -303,7 +305,7 @@ TEST(MetaCarve, AHoleInsideAnOutlineStaysWhiteButItsEdgeIsDrawn)
     FreePathRecordGroups(layer);
 }
 
-TEST(MetaCarve, DistanceTransformGivesTheSameImageAsTheLiteralPasses)
+TEST_F(MetaCarve, DistanceTransformGivesTheSameImageAsTheLiteralPasses)
 {
     // Random blocks of 255 on 0. The literal passes: each erosion pass
     // darkens every 255 pixel with a 0 among its 8 neighbours inside the

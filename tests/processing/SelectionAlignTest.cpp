@@ -2,6 +2,7 @@
 // as it was: positions worked out by hand, one undo step, none for too small
 // a selection.
 #include "ProcessingTestSupport.h"
+#include "SavedGlobals.h"
 #include "processing/SelectionAlign.h"
 
 #include "model/DocContext.h"
@@ -15,7 +16,7 @@
 namespace plat {
 namespace {
 
-class SelectionAlign : public testing::Test {
+class SelectionAlign : public plat::GlobalStateTest {
 protected:
     void SetUp() override
     {
@@ -83,8 +84,6 @@ TEST_F(SelectionAlign, MirroringAnArrayedObjectKeepsTheBoxCornerWhereItWas)
 {
     MachineNode machine;
     machine.m_orign = 1;
-    MachineNode* const saved = g_settings.m_pMachines;
-    const std::int32_t savedIndex = g_settings.m_nCurMachine;
     g_settings.m_pMachines = &machine;
     g_settings.m_nCurMachine = 0;
 
@@ -106,8 +105,6 @@ TEST_F(SelectionAlign, MirroringAnArrayedObjectKeepsTheBoxCornerWhereItWas)
 
     ASSERT_TRUE(CDocState::Undo(&m_ctx));
     EXPECT_EQ(NodePositions(Doc()->m_pNodes), (std::vector<XY>{{0, 0}, {100, 0}, {0, 50}}));
-    g_settings.m_pMachines = saved;
-    g_settings.m_nCurMachine = savedIndex;
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 #include "settings/LanguageTable.h"
 #include "settings/ReadParamFile.h"
 
+#include "SavedGlobals.h"
 #include "ScratchProgramFolder.h"
 
 #include <gtest/gtest.h>
@@ -23,9 +24,12 @@ std::string LanguageFileOf(const std::vector<std::u16string>& strings, const cha
 
 using Table = std::array<std::u16string, kLanguageTableSize>;
 
+// Loading a language fills the list of language names.
+class LanguageTable : public plat::GlobalStateTest {};
+
 } // namespace
 
-TEST(LanguageTable, PointerFileNamesTheFileLoadedAndTheCurrentName)
+TEST_F(LanguageTable, PointerFileNamesTheFileLoadedAndTheCurrentName)
 {
     ScratchProgramFolder scratch;
     scratch.Write("Language/0045004e0047.txt", LanguageFileOf({u"Brenvik", u"phase15:error-hint", u"None selected"}));
@@ -44,7 +48,7 @@ TEST(LanguageTable, PointerFileNamesTheFileLoadedAndTheCurrentName)
     EXPECT_EQ(g_languageNames.m_names[2], u"ENG");
 }
 
-TEST(LanguageTable, WithoutPointerFileSimplifiedChineseIsLoaded)
+TEST_F(LanguageTable, WithoutPointerFileSimplifiedChineseIsLoaded)
 {
     ScratchProgramFolder scratch;
     scratch.Write("Language/4e2d6587002d7b804f53.txt", LanguageFileOf({u"简体"}));
@@ -55,7 +59,7 @@ TEST(LanguageTable, WithoutPointerFileSimplifiedChineseIsLoaded)
     EXPECT_EQ(g_languageNames.Current(), u"中文-简体");
 }
 
-TEST(LanguageTable, PointerFileCannotLeadOutOfTheLanguageFolder)
+TEST_F(LanguageTable, PointerFileCannotLeadOutOfTheLanguageFolder)
 {
     ScratchProgramFolder scratch;
     scratch.Write("secret.txt", LanguageFileOf({u"secret"}));
@@ -66,7 +70,7 @@ TEST(LanguageTable, PointerFileCannotLeadOutOfTheLanguageFolder)
     EXPECT_EQ(table[0], u"简体");
 }
 
-TEST(LanguageTable, ListsOnlyLowerCaseTxtFilesInNameOrder)
+TEST_F(LanguageTable, ListsOnlyLowerCaseTxtFilesInNameOrder)
 {
     ScratchProgramFolder scratch;
     // Created out of order: the list must not depend on the file system.
@@ -82,7 +86,7 @@ TEST(LanguageTable, ListsOnlyLowerCaseTxtFilesInNameOrder)
     EXPECT_EQ(g_languageNames.m_names[3], u"中文-简体");
 }
 
-TEST(LanguageTable, MoreThan99FilesLeaveTheLastPlaceForTheCurrentName)
+TEST_F(LanguageTable, MoreThan99FilesLeaveTheLastPlaceForTheCurrentName)
 {
     ScratchProgramFolder scratch;
     for (int i = 0; i < 120; ++i) {
@@ -98,7 +102,7 @@ TEST(LanguageTable, MoreThan99FilesLeaveTheLastPlaceForTheCurrentName)
     EXPECT_EQ(g_languageNames.Current(), u"E");
 }
 
-TEST(LanguageTable, LinesDecodeWithoutLineEndsOnLfAndCrLfFiles)
+TEST_F(LanguageTable, LinesDecodeWithoutLineEndsOnLfAndCrLfFiles)
 {
     ScratchProgramFolder scratch;
     scratch.Write("Language/0041.txt", "0041\r\r\n00420043\n0044\r\n");
@@ -111,7 +115,7 @@ TEST(LanguageTable, LinesDecodeWithoutLineEndsOnLfAndCrLfFiles)
     EXPECT_EQ(table[2], u"D");
 }
 
-TEST(LanguageTable, ByteOrderMarkIsNotDecodedIntoTheFirstString)
+TEST_F(LanguageTable, ByteOrderMarkIsNotDecodedIntoTheFirstString)
 {
     ScratchProgramFolder scratch;
     scratch.Write("Language/0041.txt", "\xEF\xBB\xBF" "0041\r\n0042\r\n");
@@ -122,7 +126,7 @@ TEST(LanguageTable, ByteOrderMarkIsNotDecodedIntoTheFirstString)
     EXPECT_EQ(table[1], u"B");
 }
 
-TEST(LanguageTable, MissingLanguageFileLoadsNothingAndLeavesTheTable)
+TEST_F(LanguageTable, MissingLanguageFileLoadsNothingAndLeavesTheTable)
 {
     ScratchProgramFolder scratch;
     scratch.Write("Language/Language", "0058.txt");
@@ -134,7 +138,7 @@ TEST(LanguageTable, MissingLanguageFileLoadsNothingAndLeavesTheTable)
     EXPECT_EQ(g_languageNames.Current(), u"X");
 }
 
-TEST(LanguageTable, FileLongerThanTheTableFillsItOnly)
+TEST_F(LanguageTable, FileLongerThanTheTableFillsItOnly)
 {
     ScratchProgramFolder scratch;
     scratch.Write("Language/0041.txt", LanguageFileOf({u"a", u"b", u"c", u"d", u"e"}));

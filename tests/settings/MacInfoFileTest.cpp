@@ -1,6 +1,7 @@
 // The machine list file MacInfo.par: the default machine made when the file
 // is missing, the reading rules of each key, and the one cut of a machine
 // name that the entry, its technology file and the controller all share.
+#include "SavedGlobals.h"
 #include "settings/LanguageTable.h"
 #include "settings/MacInfoFile.h"
 #include "settings/MachineNode.h"
@@ -20,7 +21,7 @@
 namespace {
 
 // Registers a prompt that records and a language table for one test.
-class MacInfoTest : public ::testing::Test {
+class MacInfoTest : public plat::GlobalStateTest {
 protected:
     MacInfoTest()
     {
@@ -29,11 +30,6 @@ protected:
         m_table[311] = u"eleventh";
         m_table[312] = u"twelfth";
         SetLanguageTable(m_table);
-    }
-    ~MacInfoTest() override
-    {
-        SetLanguageTable({});
-        plat::SetPrompt(nullptr);
     }
 
     std::vector<MachineNode*> Entries(MachineNode* head)

@@ -1,6 +1,7 @@
 // The language folder shipped beside the programs: both files carry every
 // section at the same place, with enough entries for the positions the
 // windows read, and a new installation starts in English.
+#include "SavedGlobals.h"
 #include "settings/HexUtf16Text.h"
 #include "settings/LanguageTable.h"
 #include "settings/ReadParamFile.h"
@@ -48,9 +49,12 @@ bool IsMarker(const std::u16string& s)
     return s.rfind(u"phase", 0) == 0;
 }
 
+// Loading a language fills the list of language names.
+class ShippedLanguage : public plat::GlobalStateTest {};
+
 } // namespace
 
-TEST(ShippedLanguage, NewInstallationStartsInEnglish)
+TEST_F(ShippedLanguage, NewInstallationStartsInEnglish)
 {
     std::string pointer;
     ASSERT_TRUE(plat::ReadWholeFile(LanguageFolder() + "Language", pointer));
@@ -66,7 +70,7 @@ TEST(ShippedLanguage, NewInstallationStartsInEnglish)
     EXPECT_EQ(LanguageText(table, u"phase11:edit-right-menu", 45), u"Top Left");
 }
 
-TEST(ShippedLanguage, BothFilesHoldEverySectionAtTheSamePlace)
+TEST_F(ShippedLanguage, BothFilesHoldEverySectionAtTheSamePlace)
 {
     const std::vector<std::u16string> english = DecodedLines(kEnglishFile);
     const std::vector<std::u16string> chinese = DecodedLines(kChineseFile);
@@ -95,7 +99,7 @@ TEST(ShippedLanguage, BothFilesHoldEverySectionAtTheSamePlace)
     EXPECT_EQ(found.size(), kSections.size());
 }
 
-TEST(ShippedLanguage, MessagesTheEngineShowsAreWritten)
+TEST_F(ShippedLanguage, MessagesTheEngineShowsAreWritten)
 {
     for (const std::string& file : {kEnglishFile, kChineseFile}) {
         const std::vector<std::u16string> lines = DecodedLines(file);

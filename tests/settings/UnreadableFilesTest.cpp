@@ -10,6 +10,7 @@
 #include "settings/WorkParams.h"
 #include "platform/Prompt.h"
 
+#include "SavedGlobals.h"
 #include "ScratchProgramFolder.h"
 
 #include <gtest/gtest.h>
@@ -19,7 +20,14 @@
 
 namespace fs = std::filesystem;
 
-TEST(UnreadableFiles, FolderNamedLikeEachParameterFileLeavesTheDefaults)
+namespace {
+
+// The prompt and the language names are process-wide.
+class UnreadableFiles : public plat::GlobalStateTest {};
+
+} // namespace
+
+TEST_F(UnreadableFiles, FolderNamedLikeEachParameterFileLeavesTheDefaults)
 {
     ScratchProgramFolder scratch;
     plat::RecordingPrompt prompt;
@@ -69,10 +77,9 @@ TEST(UnreadableFiles, FolderNamedLikeEachParameterFileLeavesTheDefaults)
     // the folders' place: the folders are still there.
     for (const char* name : {"MacInfo.par", "WorkParam.par", "software.par", "nest.par"})
         EXPECT_TRUE(fs::is_directory(scratch.Root() + name)) << name;
-    plat::SetPrompt(nullptr);
 }
 
-TEST(UnreadableFiles, FolderInPlaceOfWorkPathOrALanguageFileIsTakenAsMissing)
+TEST_F(UnreadableFiles, FolderInPlaceOfWorkPathOrALanguageFileIsTakenAsMissing)
 {
     ScratchProgramFolder scratch;
     fs::remove(scratch.Root() + "workPath.txt");

@@ -8,6 +8,7 @@
 // told the drawing's size, so every calculation gives 0 and the import is
 // cancelled; a dialog shown from another thread.
 #include "AppTestSupport.h"
+#include "SavedGlobals.h"
 #include "importexport/FileReadTrans.h"
 #include "model/DocContext.h"
 #include "model/DocData.h"
@@ -70,7 +71,7 @@ std::function<int(CDialogBase&)> OtherByCalculator(const char* realSize, double&
 
 // The shipped English texts and the program's dialogs as the import's
 // questions; each test answers the dialogs it opens through the seam.
-class ImportDialogs : public ::testing::Test {
+class ImportDialogs : public plat::GlobalStateTest {
 protected:
     void SetUp() override
     {
@@ -82,8 +83,6 @@ protected:
     void TearDown() override
     {
         CDialogBase::SetModalAnswerForTesting({});
-        plat::SetImportOptions(nullptr);
-        SetLanguageTable({});
     }
     void Answer(std::function<int(CDialogBase&)> answer) { CDialogBase::SetModalAnswerForTesting(std::move(answer)); }
 
@@ -141,7 +140,8 @@ TEST_F(ImportDialogs, UnitShownIsUnitReturned)
     const std::array<int, 4> cases[] = {{1, Dlg::IDC_INCH, 0, 1},         {2, Dlg::IDC_MILLIMETRE, 0, 2},
                                         {0, Dlg::IDC_AUTOMATIC, 0, 0},    {7, Dlg::IDC_MILLIMETRE, 0, 2},
                                         {2, Dlg::IDC_MILLIMETRE, Dlg::IDC_AUTOMATIC, 0}};
-    for (const auto& [stored, radio, click, returned] : cases) {
+    for (const std::array<int, 4>& c : cases) {
+        const int stored = c[0], radio = c[1], click = c[2], returned = c[3];
         Answer([&](CDialogBase& d) {
             auto& dlg = static_cast<Dlg&>(d);
             EXPECT_EQ(dlg.windowTitle(), QStringLiteral("Drawing Unit"));
@@ -162,7 +162,8 @@ TEST_F(ImportDialogs, ResolutionRadiosAndTypedOtherResolution)
     // Resolution and other resolution opened with, radio checked.
     const std::array<int, 3> starts[] = {
         {1016, 0, CImportResolutionDlg::IDC_1016}, {1000, 0, CImportResolutionDlg::IDC_1000}, {600, 600, CImportResolutionDlg::IDC_OTHER}};
-    for (const auto& [resolution, other, radio] : starts) {
+    for (const std::array<int, 3>& start : starts) {
+        const int resolution = start[0], other = start[1], radio = start[2];
         CImportResolutionDlg dlg(resolution);
         dlg.m_nOther = other;
         Answer([&](CDialogBase&) {
@@ -240,7 +241,9 @@ TEST_F(ImportDialogs, CalculatorDividesTheLargerMeasureByTheRealSizeWithoutDivid
         EXPECT_EQ(Dlg::DotsPerInchOf(unitsPerMm), dpi) << unitsPerMm;
 
     // The formula names the measure divided.
-    for (const auto& [width, measure] : {std::pair{4000.0, "Width"}, std::pair{0.5, "Height"}}) {
+    for (const auto& formula : {std::pair{4000.0, "Width"}, std::pair{0.5, "Height"}}) {
+        const double width = formula.first;
+        const char* const measure = formula.second;
         Calc calc;
         calc.m_dPltMaxWidth = width;
         Answer([&](CDialogBase&) {
@@ -363,7 +366,9 @@ TEST_F(ImportThroughDialogs, DxfUnitShownIsTheUnitTheDrawingIsReadIn)
     // clicking inch reads inches. World units are tenths of a millimetre.
     m_settings.dxf_dimension = 7;
     const std::pair<int, double> cases[] = {{0, 100.0}, {CImportDimensionsDlg::IDC_INCH, 2540.0}};
-    for (const auto& [click, width] : cases) {
+    for (const std::pair<int, double>& c : cases) {
+        const int click = c.first;
+        const double width = c.second;
         Answer([click](CDialogBase& d) {
             auto& dlg = static_cast<CImportDimensionsDlg&>(d);
             EXPECT_EQ(dlg.Radios()->checkedId(), CImportDimensionsDlg::IDC_MILLIMETRE);

@@ -6,6 +6,7 @@
 // 100 x 50 mm rectangle on layer 1.
 #pragma once
 #include "AppTestSupport.h"
+#include "SavedGlobals.h"
 #include "model/DocContext.h"
 #include "model/DocDataRect.h"
 #include "model/DocListNode.h"
@@ -34,7 +35,7 @@ namespace plat {
 constexpr std::uint32_t kLoopbackA = 0x7F000001;
 constexpr std::uint32_t kLoopbackB = 0x7F000002;
 
-class MachineStage : public ::testing::Test {
+class MachineStage : public GlobalStateTest {
 protected:
     void SetUp() override
     {
@@ -67,14 +68,10 @@ protected:
         FreeMachineList(g_settings.m_pMachines);
         VqEtCommThrd(0);
         FreeWorkParamList(g_settings.m_pLayers);
-        g_settings.m_nCurMachine = 0;
-        g_settings.m_nComPort = 0;
         ::unsetenv("VANTREL_PORT");
         for (int port = 1; port <= 100; ++port)
             ::unsetenv(("BRENVIK_COM" + std::to_string(port)).c_str());
         SetSleepHookForTesting({});
-        SetPrompt(nullptr);
-        SetLanguageTable({});
         m_program.reset();
     }
 

@@ -193,7 +193,10 @@ TEST(ParamCalculator, DivisorsClearOfZeroAndOnlyFiniteNumbersCompute)
     EXPECT_FALSE(closed);
 }
 
-TEST(ParamPasswordInput, TheRepeatedCodeMustMatchToClose)
+// The refusal is told through the process-wide prompt.
+class ParamPasswordInput : public plat::GlobalStateTest {};
+
+TEST_F(ParamPasswordInput, TheRepeatedCodeMustMatchToClose)
 {
     plat::RecordingPrompt prompt;
     plat::SetPrompt(&prompt);
@@ -211,7 +214,6 @@ TEST(ParamPasswordInput, TheRepeatedCodeMustMatchToClose)
     });
     EXPECT_EQ(input.DoModal(), 1);
     CDialogBase::SetModalAnswerForTesting({});
-    plat::SetPrompt(nullptr);
     EXPECT_EQ(prompt.m_shown.size(), 1u) << "the first, differing entry keeps it open";
     EXPECT_EQ(input.First(), QStringLiteral("abc"));
 }

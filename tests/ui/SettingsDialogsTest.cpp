@@ -3,6 +3,7 @@
 // record and the parameter files, what stays when a write fails, and what
 // is repainted or rebuilt.
 #include "AppTestSupport.h"
+#include "SavedGlobals.h"
 
 #include "app/OrvelDoc.h"
 #include "app/OrvelView.h"
@@ -38,20 +39,17 @@
 
 namespace {
 
-class SettingsDialogsTest : public ::testing::Test {
+class SettingsDialogsTest : public plat::GlobalStateTest {
 protected:
     void SetUp() override
     {
         m_program = std::make_unique<plat::ScratchProgram>();
         ASSERT_GT(CReadParamFile().LoadLanguageFiles(m_table), 0);
         SetLanguageTable(m_table);
-        m_savedSettings = g_settings.circle_show;
     }
     void TearDown() override
     {
         CDialogBase::SetModalAnswerForTesting({});
-        SetLanguageTable({});
-        g_settings.circle_show = m_savedSettings;
         m_program.reset();
     }
     // The value line after a key line of software.par.
@@ -75,7 +73,6 @@ protected:
     std::unique_ptr<plat::ScratchProgram> m_program;
     std::array<std::u16string, kLanguageTableSize> m_table;
     plat::ScopedRecordingPrompt m_prompt;
-    std::uint8_t m_savedSettings = 0;
 };
 
 // Answers every row dialog with the given values by typing them.

@@ -2,6 +2,7 @@
 // texts, character map) and from the text tool in a shown main frame: one
 // real modal run from a press, Cancel, and a placed outline on the screen.
 #include "AppTestSupport.h"
+#include "SavedGlobals.h"
 #include "app/ChildFrame.h"
 #include "app/MainFrame.h"
 #include "app/OrvelDocManager.h"
@@ -40,11 +41,14 @@ int RunFontDialog(CParamFontType& dlg, const std::function<void(CParamFontType&)
     return result;
 }
 
+// The dialog's texts come from a language loaded into the program's table.
+class TextFontDialog : public plat::GlobalStateTest {};
+
 } // namespace
 
 // Every family once, DejaVu Sans selected by name, numbers shown "%.15g";
 // OK gives back the controls, the numbers read as the property bar reads.
-TEST(TextFontDialog, ListsEachFamilyOnceAndGivesBackTheControls)
+TEST_F(TextFontDialog, ListsEachFamilyOnceAndGivesBackTheControls)
 {
     CParamFontType dlg(u"TrueType", u"DejaVu Sans", u"abc", 0.1 + 0.2, 12.7);
     const int result = RunFontDialog(dlg, [](CParamFontType& d) {
@@ -71,7 +75,7 @@ TEST(TextFontDialog, ListsEachFamilyOnceAndGivesBackTheControls)
 // A face that is not installed selects fontconfig's match for it, so OK
 // never gives an empty face; a height or spacing that is no number keeps
 // the dialog open.
-TEST(TextFontDialog, MissingFaceSelectsItsMatchAndNonNumbersKeepTheDialogOpen)
+TEST_F(TextFontDialog, MissingFaceSelectsItsMatchAndNonNumbersKeepTheDialogOpen)
 {
     CParamFontType dlg(u"TrueType", u"Arial", u"A", 10.0, 0.0);
     const int result = RunFontDialog(dlg, [](CParamFontType& d) {
@@ -94,7 +98,7 @@ TEST(TextFontDialog, MissingFaceSelectsItsMatchAndNonNumbersKeepTheDialogOpen)
 
 // Texts from the entries of "phase2:draw-tool"; the character map button
 // starts gucharmap; Cancel gives nothing back.
-TEST(TextFontDialog, TakesItsTextsAndStartsTheCharacterMap)
+TEST_F(TextFontDialog, TakesItsTextsAndStartsTheCharacterMap)
 {
     plat::ScratchProgram program(plat::kChineseFile);
     std::array<std::u16string, kLanguageTableSize> table;
@@ -117,7 +121,6 @@ TEST(TextFontDialog, TakesItsTextsAndStartsTheCharacterMap)
         d.CancelButton()->click();
     });
     CParamFontType::SetLauncherForTesting(nullptr);
-    SetLanguageTable({});
     EXPECT_EQ(started, std::vector<QString>{QStringLiteral("gucharmap")});
     EXPECT_EQ(result, plat::IDCANCEL);
     EXPECT_EQ(dlg.m_font_high, 10.0);
@@ -125,7 +128,7 @@ TEST(TextFontDialog, TakesItsTextsAndStartsTheCharacterMap)
 
 namespace {
 
-class TextToolViewTest : public ::testing::Test {
+class TextToolViewTest : public plat::GlobalStateTest {
 protected:
     void SetUp() override
     {
@@ -149,7 +152,6 @@ protected:
         m_manager.reset();
         m_frame.reset();
         m_program.reset();
-        g_settings.m_nCurLayer = 0;
     }
     DOCCONTEXT& Ctx() { return m_view->Context(); }
     std::pair<int, int> ObjectsAndSteps()

@@ -2,6 +2,7 @@
 // frame and the program, its scrolling, the optional pages switched on and
 // off, and the document handed to the pages and taken back.
 #include "AppTestSupport.h"
+#include "SavedGlobals.h"
 #include "app/DocumentManager.h"
 #include "app/MainFrame.h"
 #include "app/OrvelApp.h"
@@ -28,7 +29,7 @@
 
 namespace {
 
-class WorkDlgBarTest : public ::testing::Test {
+class WorkDlgBarTest : public plat::GlobalStateTest {
 protected:
     void SetUp() override
     {
@@ -36,11 +37,7 @@ protected:
         ASSERT_GT(CReadParamFile().LoadLanguageFiles(m_table), 0);
         SetLanguageTable(m_table);
     }
-    void TearDown() override
-    {
-        SetLanguageTable({});
-        m_program.reset();
-    }
+    void TearDown() override { m_program.reset(); }
     std::unique_ptr<CWorkDlgBar> ShownBar()
     {
         auto bar = std::make_unique<CWorkDlgBar>();

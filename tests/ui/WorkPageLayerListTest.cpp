@@ -36,7 +36,6 @@ protected:
         DeleteClipboard();
         CDialogBase::SetModalAnswerForTesting({});
         CWorkSetParameter::SetFileChooser({});
-        g_settings.speed_units = 0;
         MachineStage::TearDown();
     }
     static void DeleteClipboard()

@@ -5,6 +5,7 @@
 // applying the best layout and closing the run's handle, and runs whose
 // document changed, was switched away from, or closed.
 #include "AppTestSupport.h"
+#include "SavedGlobals.h"
 #include "qtplatform/QtMessagePoster.h"
 #include "model/DocContext.h"
 #include "model/DocData.h"
@@ -91,7 +92,7 @@ struct Document {
     DOCCONTEXT ctx;
 };
 
-class WorkPageNestTest : public ::testing::Test {
+class WorkPageNestTest : public plat::GlobalStateTest {
 protected:
     void SetUp() override
     {
@@ -106,7 +107,6 @@ protected:
         m_page.reset();
         plat::SetMessagePoster(nullptr);
         m_poster.reset();
-        SetLanguageTable({});
         m_program.reset();
     }
     CWorkPageNest& MakePage(DOCCONTEXT* ctx, plat::ViewWindow* view)
