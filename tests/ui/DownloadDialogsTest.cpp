@@ -146,6 +146,27 @@ protected:
     {
         return CWorkDownloadSet::RunTransfer(m_context, mode, plat::Utf8ToUtf16(path), 0);
     }
+    // Machine A on serial port 7, whose device is `device`.
+    void MakeSerial(const std::string& device)
+    {
+        SetPort(7, device);
+        g_settings.m_nComPort = 7;
+        Machine(0).m_link_type = 0;
+    }
+    // What the main frame does with the library's messages: a port error
+    // closes the connections and resets the port choice.
+    class PortErrorFrame : public PostedMessageTarget {
+    public:
+        void OnPostedMessage(plat::UINT msg, plat::WPARAM wParam, plat::LPARAM) override
+        {
+            if (msg == WM_COMM_LINK_STATE)
+                OnMachineLinkState(g_settings.m_pMachines, wParam != 0);
+            if (msg == WM_COMM_PORT_ERROR) {
+                CloseMachineConnections(g_settings.m_pMachines, false);
+                g_settings.m_nComPort = 0;
+            }
+        }
+    };
     std::u16string LastMessage() const
     {
         return m_prompt.m_shown.empty() ? std::u16string() : m_prompt.m_shown.back().text;
@@ -312,13 +333,13 @@ TEST_F(Download, EveryRefusalAndFailureCodeShowsItsOwnMessage)
         {11, u"The transfer failed. Error code: 11"},
     };
     for (const auto& [code, text] : failures) {
-        EXPECT_EQ(CTransLoadProcessDlg::FailureText(code, false, Machine(0), g_settings, u"/w/job.out"), text)
+        EXPECT_EQ(CTransLoadProcessDlg::FailureText(code, false, Machine(0), MachineAddressText(Machine(0), g_settings), u"/w/job.out"), text)
             << code;
     }
     // Saving, a job too long for a stream is too long for a work file.
-    EXPECT_EQ(CTransLoadProcessDlg::FailureText(TRANS_ERROR_JOB, true, Machine(0), g_settings, u"/w/job.out"),
+    EXPECT_EQ(CTransLoadProcessDlg::FailureText(TRANS_ERROR_JOB, true, Machine(0), MachineAddressText(Machine(0), g_settings), u"/w/job.out"),
               u"The job is too large for a work file; nothing was saved.");
-    EXPECT_EQ(CTransLoadProcessDlg::FailureText(TRANS_ERROR_FILE, true, Machine(0), g_settings, u"/w/job.out"),
+    EXPECT_EQ(CTransLoadProcessDlg::FailureText(TRANS_ERROR_FILE, true, Machine(0), MachineAddressText(Machine(0), g_settings), u"/w/job.out"),
               u"/w/job.out could not be written.");
 }
 
@@ -348,23 +369,9 @@ TEST_F(Download, ASerialLineClosedMidJobIsAFailureWithThePortAndTheBytesNeverASu
     const std::string name = Root() + "ttyLine";
     plat::PtyLine line(name);
     ASSERT_TRUE(line.Ok());
-    SetPort(7, name);
-    g_settings.m_nComPort = 7;
-    Machine(0).m_link_type = 0;
+    MakeSerial(name);
 
-    // What the main frame does with the library's messages.
-    class Frame : public PostedMessageTarget {
-    public:
-        void OnPostedMessage(plat::UINT msg, plat::WPARAM wParam, plat::LPARAM) override
-        {
-            if (msg == WM_COMM_LINK_STATE)
-                OnMachineLinkState(g_settings.m_pMachines, wParam != 0);
-            if (msg == WM_COMM_PORT_ERROR) {
-                CloseMachineConnections(g_settings.m_pMachines, false);
-                g_settings.m_nComPort = 0;
-            }
-        }
-    } frame;
+    PortErrorFrame frame;
     SetMainFrameWindow(m_poster.RegisterWindow(&frame));
 
     line.Read(1000);
@@ -386,6 +393,28 @@ TEST_F(Download, ASerialLineClosedMidJobIsAFailureWithThePortAndTheBytesNeverASu
     EXPECT_LT(took, total);
     EXPECT_EQ(Machine(0).m_session, nullptr);
     EXPECT_EQ(Machine(0).m_online, 0);
+}
+
+// A small job lies whole in the line's buffer when the far side hangs up at
+// its first byte: the send counts as done, and the status bar names the port
+// it went to although the port error has reset the choice meanwhile.
+TEST_F(Download, ASerialJobThePortTookWholeIsSaidSentToItsPortAfterTheLineIsGone)
+{
+    const std::string name = Root() + "ttyLine";
+    plat::PtyLine line(name);
+    ASSERT_TRUE(line.Ok());
+    MakeSerial(name);
+    PortErrorFrame frame;
+    SetMainFrameWindow(m_poster.RegisterWindow(&frame));
+    QMainWindow main;
+
+    line.Read(SIZE_MAX, true);
+    const bool sent = Run(0, "job.out");
+    SetMainFrameWindow(0);
+    ASSERT_TRUE(sent);
+    EXPECT_TRUE(line.Closed());
+    EXPECT_EQ(main.statusBar()->currentMessage(), QStringLiteral("The job was sent to A at COM7."));
+    EXPECT_EQ(g_settings.m_nComPort, 0) << "the port error came before the dialog closed";
 }
 
 TEST_F(Download, NothingToSendNoMachineOrAnotherMachinesLinkRejectWithoutSending)
