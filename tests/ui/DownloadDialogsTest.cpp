@@ -146,17 +146,20 @@ protected:
     {
         return CWorkDownloadSet::RunTransfer(m_context, mode, plat::Utf8ToUtf16(path), 0);
     }
-    // Machine A on serial port 7, whose device is `device`.
-    void MakeSerial(const std::string& device)
-    {
-        SetPort(7, device);
-        g_settings.m_nComPort = 7;
-        Machine(0).m_link_type = 0;
-    }
-    // What the main frame does with the library's messages: a port error
-    // closes the connections and resets the port choice.
-    class PortErrorFrame : public PostedMessageTarget {
-    public:
+    // Machine A on serial port 7, whose device is a pseudo-terminal line,
+    // and what the main frame does with the library's messages: a port
+    // error closes the connections and resets the port choice.
+    struct SerialMachine : PostedMessageTarget {
+        explicit SerialMachine(Download& stage) : name(stage.Root() + "ttyLine"), line(name)
+        {
+            SetPort(7, name);
+            g_settings.m_nComPort = 7;
+            Machine(0).m_link_type = 0;
+            SetMainFrameWindow(stage.m_poster.RegisterWindow(this));
+        }
+        ~SerialMachine() override { SetMainFrameWindow(0); }
+        SerialMachine(const SerialMachine&) = delete;
+        SerialMachine& operator=(const SerialMachine&) = delete;
         void OnPostedMessage(plat::UINT msg, plat::WPARAM wParam, plat::LPARAM) override
         {
             if (msg == WM_COMM_LINK_STATE)
@@ -166,6 +169,8 @@ protected:
                 g_settings.m_nComPort = 0;
             }
         }
+        std::string name;
+        plat::PtyLine line;
     };
     std::u16string LastMessage() const
     {
@@ -366,24 +371,17 @@ TEST_F(Download, ASerialLineClosedMidJobIsAFailureWithThePortAndTheBytesNeverASu
 {
     for (int i = 0; i < 6000; ++i)
         AddRect(i % 100 * 2.0, i / 100 * 2.0, i % 100 * 2.0 + 1.5, i / 100 * 2.0 + 1.0 + i % 7 * 0.1);
-    const std::string name = Root() + "ttyLine";
-    plat::PtyLine line(name);
-    ASSERT_TRUE(line.Ok());
-    MakeSerial(name);
+    SerialMachine serial(*this);
+    ASSERT_TRUE(serial.line.Ok());
 
-    PortErrorFrame frame;
-    SetMainFrameWindow(m_poster.RegisterWindow(&frame));
-
-    line.Read(1000);
-    const bool sent = Run(0, "job.out");
-    SetMainFrameWindow(0);
-    EXPECT_FALSE(sent);
-    EXPECT_EQ(line.Received().size(), 1000u);
-    EXPECT_TRUE(line.Closed());
+    serial.line.Read(1000);
+    EXPECT_FALSE(Run(0, "job.out"));
+    EXPECT_EQ(serial.line.Received().size(), 1000u);
+    EXPECT_TRUE(serial.line.Closed());
     const std::string text = plat::Utf16ToUtf8(LastMessage());
     std::smatch m;
     ASSERT_TRUE(std::regex_match(text, m,
-                                 std::regex("A on COM7 \\(" + name +
+                                 std::regex("A on COM7 \\(" + serial.name +
                                             "\\): the serial line failed after ([0-9]+) of ([0-9]+) bytes; "
                                             "the job was not sent whole\\.")))
         << text;
@@ -400,19 +398,13 @@ TEST_F(Download, ASerialLineClosedMidJobIsAFailureWithThePortAndTheBytesNeverASu
 // it went to although the port error has reset the choice meanwhile.
 TEST_F(Download, ASerialJobThePortTookWholeIsSaidSentToItsPortAfterTheLineIsGone)
 {
-    const std::string name = Root() + "ttyLine";
-    plat::PtyLine line(name);
-    ASSERT_TRUE(line.Ok());
-    MakeSerial(name);
-    PortErrorFrame frame;
-    SetMainFrameWindow(m_poster.RegisterWindow(&frame));
+    SerialMachine serial(*this);
+    ASSERT_TRUE(serial.line.Ok());
     QMainWindow main;
 
-    line.Read(SIZE_MAX, true);
-    const bool sent = Run(0, "job.out");
-    SetMainFrameWindow(0);
-    ASSERT_TRUE(sent);
-    EXPECT_TRUE(line.Closed());
+    serial.line.Read(SIZE_MAX, true);
+    ASSERT_TRUE(Run(0, "job.out"));
+    EXPECT_TRUE(serial.line.Closed());
     EXPECT_EQ(main.statusBar()->currentMessage(), QStringLiteral("The job was sent to A at COM7."));
     EXPECT_EQ(g_settings.m_nComPort, 0) << "the port error came before the dialog closed";
 }
