@@ -473,6 +473,46 @@ void MoveOutlines(NestGene& g, double dx, double dy)
     g.m_dShiftY += dy;
 }
 
+// The whole quarter turns of rotation position `position` of `sum`, 0 to
+// 3, or -1 when its angle is none.
+int QuarterTurns(std::uint32_t position, std::int32_t sum)
+{
+    if (position == 0)
+        return 0;
+    if (sum <= 0 || std::uint64_t{position} * 4 % static_cast<std::uint64_t>(sum) != 0)
+        return -1;
+    return static_cast<int>(std::uint64_t{position} * 4 / static_cast<std::uint64_t>(sum) % 4);
+}
+
+// (x, y) turned about (0, 0) by `angle`, whole quarter turns exactly: the
+// sine and cosine of a right angle in radians are not quite 1 and 0, and an
+// outline turned with them ends a hair short of its true edge, so a part
+// placed against that edge was not found touching it.
+void TurnPoint(double x, double y, int quarters, double angle, double& tx, double& ty)
+{
+    switch (quarters) {
+    case 0:
+        tx = x;
+        ty = y;
+        return;
+    case 1:
+        tx = -y;
+        ty = x;
+        return;
+    case 2:
+        tx = -x;
+        ty = -y;
+        return;
+    case 3:
+        tx = y;
+        ty = -x;
+        return;
+    default:
+        GeoRotatePoint(0.0, 0.0, x, y, angle, tx, ty);
+        return;
+    }
+}
+
 plat::LPARAM RatioParam(double ratio)
 {
     if (!(ratio > 0.0))
@@ -694,6 +734,7 @@ void CNestEngine::Decode(NestGene* genes) const
             continue;
         }
         const double angle = part.m_bTurns ? RotationAngle(g.m_nRotation) : 0.0;
+        const int quarters = part.m_bTurns ? QuarterTurns(g.m_nRotation, m_settings.m_rot_sum) : 0;
         bool any = false;
         CGeoBox box(0.0, 0.0, 0.0, 0.0);
         for (const DOCNODE* head : part.m_pOutline) {
@@ -701,8 +742,7 @@ void CNestEngine::Decode(NestGene* genes) const
             DOCNODE* tail = nullptr;
             for (const DOCNODE* n = head; n != nullptr; n = n->m_pNext) {
                 double x = n->m_x, y = n->m_y;
-                if (angle != 0.0)
-                    GeoRotatePoint(0.0, 0.0, n->m_x, n->m_y, angle, x, y);
+                TurnPoint(n->m_x, n->m_y, quarters, angle, x, y);
                 tail = AppendNode(tail, x, y);
                 if (copy == nullptr)
                     copy = tail;

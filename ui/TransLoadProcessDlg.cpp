@@ -383,7 +383,16 @@ void CTransLoadProcessDlg::FailTransfer(plat::LPARAM code)
             return;
         }
     }
-    FailWith(FailureText(code, m_mode == MODE_SAVE, *m_pMachine, *m_context.m_pSettings, m_path));
+    FailWith(FailureText(code, m_mode == MODE_SAVE, *m_pMachine, AddressText(), m_path));
+}
+
+std::u16string CTransLoadProcessDlg::AddressText() const
+{
+    // The port the send went to: a port error may have reset the choice by
+    // the time the end is said.
+    if (m_pMachine->m_link_type == 0)
+        return plat::Utf8ToUtf16("COM" + std::to_string(m_comPort));
+    return MachineAddressText(*m_pMachine, *m_context.m_pSettings);
 }
 
 std::u16string CTransLoadProcessDlg::SerialFailureText(plat::LPARAM code, const MachineNode& machine, int port,
@@ -421,7 +430,7 @@ std::u16string CTransLoadProcessDlg::RefusalText(std::uint32_t result)
 }
 
 std::u16string CTransLoadProcessDlg::FailureText(plat::LPARAM code, bool saving, const MachineNode& machine,
-                                                 const SoftwareSettings& settings, const std::u16string& path)
+                                                 const std::u16string& address, const std::u16string& path)
 {
     // A job too long for a stream is as much too long for a work file.
     if (saving && code == TRANS_ERROR_JOB)
@@ -430,7 +439,7 @@ std::u16string CTransLoadProcessDlg::FailureText(plat::LPARAM code, bool saving,
         if (f.code != code)
             continue;
         if (f.fill == Fill::Link)
-            return MachineLinkText(f.entry, machine, settings);
+            return FillMachineLinkText(ErrorText(f.entry), machine, address);
         return f.fill == Fill::Path ? path + ErrorText(f.entry) : ErrorText(f.entry);
     }
     return CodeText(code);
@@ -442,7 +451,7 @@ std::u16string CTransLoadProcessDlg::DoneText() const
         return LanguageText(RegisteredLanguageTable(), kErrorSection, kSavedStatus) + m_path;
     if (m_pMachine == nullptr || m_context.m_pSettings == nullptr)
         return {};
-    return MachineLinkText(kSentStatus, *m_pMachine, *m_context.m_pSettings);
+    return FillMachineLinkText(ErrorText(kSentStatus), *m_pMachine, AddressText());
 }
 
 void CTransLoadProcessDlg::Finish()

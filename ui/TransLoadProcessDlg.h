@@ -25,7 +25,6 @@ class QTimer;
 class CXPButton;
 struct DOCCONTEXT;
 struct MachineNode;
-struct SoftwareSettings;
 
 class CTransLoadProcessDlg : public CDialogBase, public PostedMessageTarget {
 public:
@@ -54,12 +53,12 @@ public:
     // The operator message of a transfer the machine's connection did not
     // start, by the result its TransFile gave, or of one that ended with a
     // TRANS_ERROR_* code (while saving a work file when `saving`). Messages
-    // about the link name the machine and its address, one about a work
+    // about the link name the machine and the address given, one about a work
     // file that could not be written its path. A value no message covers
     // is shown with its number.
     static std::u16string RefusalText(std::uint32_t result);
     static std::u16string FailureText(plat::LPARAM code, bool saving, const MachineNode& machine,
-                                      const SoftwareSettings& settings, const std::u16string& path);
+                                      const std::u16string& address, const std::u16string& path);
     // The message of a send over serial port `port` that ended with code,
     // when the port has one of its own: the line failed or stalled after
     // `sent` of `total` stream bytes, or the port could not be opened. The
@@ -104,6 +103,9 @@ private:
     void FailWith(const std::u16string& text);
     // The message of a transfer that ended with TRANS_ERROR_* code.
     void FailTransfer(plat::LPARAM code);
+    // The machine's address as the send started: its IPv4 address, or the
+    // serial port it went to.
+    std::u16string AddressText() const;
     void CloseOwnConnection();
     void StopTimers();
 

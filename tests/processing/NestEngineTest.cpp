@@ -182,6 +182,27 @@ TEST_F(Nesting, PartsThatDoNotFitAreUnplacedBesideTheSheetAndLeaveTheUtilisation
     EXPECT_EQ(m_engine.UnplacedCount(), 2u);
 }
 
+TEST_F(Nesting, APlateTurnedAQuarterKeepsAStepFromThePartPlacedAboveIt)
+{
+    // 120 x 80 mm and 60 x 40 mm; the larger, turned upright, is 80 x 120 mm.
+    m_doc.m_pFirst = Box(500000, 500000, 501200, 500800);
+    CDocData* small = Box(501500, 500000, 502100, 500400);
+    m_doc.m_pFirst->m_pNext = small;
+    small->m_pPrev = m_doc.m_pFirst;
+    m_engine.m_settings.m_rot_allow = 1;
+    ASSERT_TRUE(m_engine.BuildParts(&m_ctx));
+    m_engine.m_pCurrent[0].m_nRotation = 1;
+    ASSERT_TRUE(m_engine.RunGeneration());
+    const NestGene* best = m_engine.m_pBest.get();
+    EXPECT_EQ(best[0].m_rcBound.m_xmax, 800.0);
+    EXPECT_EQ(best[0].m_rcBound.m_ymax, 1200.0);
+    // Resting on the upright plate's top edge at 1200 it touches, which
+    // collides: it goes one 1 mm step higher.
+    EXPECT_EQ(best[1].m_rcBound.m_xmin, 0.0);
+    EXPECT_EQ(best[1].m_rcBound.m_ymin, 1210.0);
+    EXPECT_DOUBLE_EQ(m_engine.m_dBestRatio, 1200000.0 * 100.0 / (800.0 * 1610.0));
+}
+
 TEST_F(Nesting, RotationPositionsTurnByQuartersAndTheCopyTurnsWithItsGene)
 {
     CDocData* left = Box(0, 0, 100, 100);

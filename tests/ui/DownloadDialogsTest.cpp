@@ -146,6 +146,32 @@ protected:
     {
         return CWorkDownloadSet::RunTransfer(m_context, mode, plat::Utf8ToUtf16(path), 0);
     }
+    // Machine A on serial port 7, whose device is a pseudo-terminal line,
+    // and what the main frame does with the library's messages: a port
+    // error closes the connections and resets the port choice.
+    struct SerialMachine : PostedMessageTarget {
+        explicit SerialMachine(Download& stage) : name(stage.Root() + "ttyLine"), line(name)
+        {
+            SetPort(7, name);
+            g_settings.m_nComPort = 7;
+            Machine(0).m_link_type = 0;
+            SetMainFrameWindow(stage.m_poster.RegisterWindow(this));
+        }
+        ~SerialMachine() override { SetMainFrameWindow(0); }
+        SerialMachine(const SerialMachine&) = delete;
+        SerialMachine& operator=(const SerialMachine&) = delete;
+        void OnPostedMessage(plat::UINT msg, plat::WPARAM wParam, plat::LPARAM) override
+        {
+            if (msg == WM_COMM_LINK_STATE)
+                OnMachineLinkState(g_settings.m_pMachines, wParam != 0);
+            if (msg == WM_COMM_PORT_ERROR) {
+                CloseMachineConnections(g_settings.m_pMachines, false);
+                g_settings.m_nComPort = 0;
+            }
+        }
+        std::string name;
+        plat::PtyLine line;
+    };
     std::u16string LastMessage() const
     {
         return m_prompt.m_shown.empty() ? std::u16string() : m_prompt.m_shown.back().text;
@@ -312,13 +338,13 @@ TEST_F(Download, EveryRefusalAndFailureCodeShowsItsOwnMessage)
         {11, u"The transfer failed. Error code: 11"},
     };
     for (const auto& [code, text] : failures) {
-        EXPECT_EQ(CTransLoadProcessDlg::FailureText(code, false, Machine(0), g_settings, u"/w/job.out"), text)
+        EXPECT_EQ(CTransLoadProcessDlg::FailureText(code, false, Machine(0), MachineAddressText(Machine(0), g_settings), u"/w/job.out"), text)
             << code;
     }
     // Saving, a job too long for a stream is too long for a work file.
-    EXPECT_EQ(CTransLoadProcessDlg::FailureText(TRANS_ERROR_JOB, true, Machine(0), g_settings, u"/w/job.out"),
+    EXPECT_EQ(CTransLoadProcessDlg::FailureText(TRANS_ERROR_JOB, true, Machine(0), MachineAddressText(Machine(0), g_settings), u"/w/job.out"),
               u"The job is too large for a work file; nothing was saved.");
-    EXPECT_EQ(CTransLoadProcessDlg::FailureText(TRANS_ERROR_FILE, true, Machine(0), g_settings, u"/w/job.out"),
+    EXPECT_EQ(CTransLoadProcessDlg::FailureText(TRANS_ERROR_FILE, true, Machine(0), MachineAddressText(Machine(0), g_settings), u"/w/job.out"),
               u"/w/job.out could not be written.");
 }
 
@@ -345,38 +371,17 @@ TEST_F(Download, ASerialLineClosedMidJobIsAFailureWithThePortAndTheBytesNeverASu
 {
     for (int i = 0; i < 6000; ++i)
         AddRect(i % 100 * 2.0, i / 100 * 2.0, i % 100 * 2.0 + 1.5, i / 100 * 2.0 + 1.0 + i % 7 * 0.1);
-    const std::string name = Root() + "ttyLine";
-    plat::PtyLine line(name);
-    ASSERT_TRUE(line.Ok());
-    SetPort(7, name);
-    g_settings.m_nComPort = 7;
-    Machine(0).m_link_type = 0;
+    SerialMachine serial(*this);
+    ASSERT_TRUE(serial.line.Ok());
 
-    // What the main frame does with the library's messages.
-    class Frame : public PostedMessageTarget {
-    public:
-        void OnPostedMessage(plat::UINT msg, plat::WPARAM wParam, plat::LPARAM) override
-        {
-            if (msg == WM_COMM_LINK_STATE)
-                OnMachineLinkState(g_settings.m_pMachines, wParam != 0);
-            if (msg == WM_COMM_PORT_ERROR) {
-                CloseMachineConnections(g_settings.m_pMachines, false);
-                g_settings.m_nComPort = 0;
-            }
-        }
-    } frame;
-    SetMainFrameWindow(m_poster.RegisterWindow(&frame));
-
-    line.Read(1000);
-    const bool sent = Run(0, "job.out");
-    SetMainFrameWindow(0);
-    EXPECT_FALSE(sent);
-    EXPECT_EQ(line.Received().size(), 1000u);
-    EXPECT_TRUE(line.Closed());
+    serial.line.Read(1000);
+    EXPECT_FALSE(Run(0, "job.out"));
+    EXPECT_EQ(serial.line.Received().size(), 1000u);
+    EXPECT_TRUE(serial.line.Closed());
     const std::string text = plat::Utf16ToUtf8(LastMessage());
     std::smatch m;
     ASSERT_TRUE(std::regex_match(text, m,
-                                 std::regex("A on COM7 \\(" + name +
+                                 std::regex("A on COM7 \\(" + serial.name +
                                             "\\): the serial line failed after ([0-9]+) of ([0-9]+) bytes; "
                                             "the job was not sent whole\\.")))
         << text;
@@ -386,6 +391,22 @@ TEST_F(Download, ASerialLineClosedMidJobIsAFailureWithThePortAndTheBytesNeverASu
     EXPECT_LT(took, total);
     EXPECT_EQ(Machine(0).m_session, nullptr);
     EXPECT_EQ(Machine(0).m_online, 0);
+}
+
+// A small job lies whole in the line's buffer when the far side hangs up at
+// its first byte: the send counts as done, and the status bar names the port
+// it went to although the port error has reset the choice meanwhile.
+TEST_F(Download, ASerialJobThePortTookWholeIsSaidSentToItsPortAfterTheLineIsGone)
+{
+    SerialMachine serial(*this);
+    ASSERT_TRUE(serial.line.Ok());
+    QMainWindow main;
+
+    serial.line.Read(SIZE_MAX, true);
+    ASSERT_TRUE(Run(0, "job.out"));
+    EXPECT_TRUE(serial.line.Closed());
+    EXPECT_EQ(main.statusBar()->currentMessage(), QStringLiteral("The job was sent to A at COM7."));
+    EXPECT_EQ(g_settings.m_nComPort, 0) << "the port error came before the dialog closed";
 }
 
 TEST_F(Download, NothingToSendNoMachineOrAnotherMachinesLinkRejectWithoutSending)
