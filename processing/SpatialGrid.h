@@ -16,7 +16,7 @@
 // looks at without touching the table. Adding after a query files every
 // entry again at the next query: cheap for a few additions, not for many.
 //
-// Entries are not removed one by one: ForEachInRect and FindEarliest drop,
+// Entries are not removed one by one: ForEachInRect drops,
 // on their way, the entries whose index the caller's `alive` test rejects,
 // since in every user an entry once dead stays dead. Entries with a NaN
 // coordinate are never filed (no comparison can place them); infinite
@@ -66,13 +66,6 @@ public:
     // rectangle meets. Only after Build, with no other call running.
     template <typename Alive, typename Visit>
     void ForEachInRectShared(double xmin, double xmax, double ymin, double ymax, Alive alive, Visit visit) const;
-
-    // For point entries added in rising index order: the earliest index
-    // above `after` whose point lies strictly within `dist` of (x, y) in x
-    // and in y and that `usable` accepts; kNone when none. A cell's entries
-    // are in index order, so each cell stops at its first match.
-    template <typename Alive, typename Usable>
-    std::uint32_t FindEarliest(double x, double y, double dist, std::uint32_t after, Alive alive, Usable usable);
 
     // For entries added in rising index order: the earliest index above
     // `after` (and below `before`) among the entries whose box may hold the
@@ -348,58 +341,6 @@ void SpatialGrid::ForEachInRectShared(double xmin, double xmax, double ymin, dou
         }
     };
     ForEachCell(*this, c.x0, c.x1, c.y0, c.y1, sweep);
-}
-
-template <typename Alive, typename Usable>
-std::uint32_t SpatialGrid::FindEarliest(double x, double y, double dist, std::uint32_t after, Alive alive,
-                                        Usable usable)
-{
-    if (!std::isfinite(x) || !std::isfinite(y) || std::isnan(dist))
-        return kNone;
-    EnsureBuilt();
-    if (m_slots.empty())
-        return kNone;
-    // Division and floor are monotonic, so a point strictly within the
-    // distance of the query never falls outside the cells of query -/+ it.
-    std::int64_t x0 = CellOf(x - dist), x1 = CellOf(x + dist);
-    std::int64_t y0 = CellOf(y - dist), y1 = CellOf(y + dist);
-    std::uint32_t best = kNone;
-    if (!Clip(x0, x1, y0, y1))
-        return kNone;
-    auto searchCell = [&](Slot& slot) {
-        std::uint32_t keep = slot.begin;
-        std::uint32_t i = slot.begin;
-        for (; i < slot.end; ++i) {
-            const Item& e = m_items[i];
-            if (e.index <= after || !alive(e.index))
-                continue;
-            m_items[keep++] = e;
-            // The first match of a cell is its earliest.
-            if (e.index < best && std::fabs(e.x - x) < dist && std::fabs(e.y - y) < dist && usable(e.index)) {
-                best = e.index;
-                ++i;
-                break;
-            }
-        }
-        for (; i < slot.end; ++i)
-            m_items[keep++] = m_items[i];
-        slot.end = keep;
-    };
-    const double covered = (static_cast<double>(x1 - x0) + 1.0) * (static_cast<double>(y1 - y0) + 1.0);
-    if (covered > static_cast<double>(m_slots.size())) {
-        for (Slot& s : m_slots) {
-            if (s.used && s.key.x >= x0 && s.key.x <= x1 && s.key.y >= y0 && s.key.y <= y1)
-                searchCell(s);
-        }
-        return best;
-    }
-    for (std::int64_t cx = x0; cx <= x1; ++cx) {
-        for (std::int64_t cy = y0; cy <= y1; ++cy) {
-            if (Slot* s = Find(Key{cx, cy}))
-                searchCell(*s);
-        }
-    }
-    return best;
 }
 
 template <typename Alive, typename Accept>

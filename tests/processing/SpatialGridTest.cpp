@@ -109,8 +109,6 @@ void ExpectThePlainArrayToAnswerAsTheTable(std::uint32_t count)
     std::uniform_real_distribution<double> far(-30.0, 50.0);
     SpatialGrid table(1.0, 0);
     SpatialGrid plain(1.0, 0, true);
-    SpatialGrid tablePoints(1.0, 0);
-    SpatialGrid plainPoints(1.0, 0, true);
     std::vector<Rect> boxes;
     for (std::uint32_t i = 0; i < count; ++i) {
         const double x = pos(rng), y = pos(rng);
@@ -118,8 +116,6 @@ void ExpectThePlainArrayToAnswerAsTheTable(std::uint32_t count)
         boxes.push_back({x, x + w, y, y + h});
         table.AddBox(x, x + w, y, y + h, i);
         plain.AddBox(x, x + w, y, y + h, i);
-        tablePoints.AddPoint(x, y, i);
-        plainPoints.AddPoint(x, y, i);
     }
     std::vector<std::uint8_t> alive(count, 1);
     auto live = [&](std::uint32_t i) { return alive[i] != 0; };
@@ -136,8 +132,6 @@ void ExpectThePlainArrayToAnswerAsTheTable(std::uint32_t count)
         ASSERT_EQ(a, b) << q;
         const std::uint32_t after = q % 2 == 0 ? static_cast<std::uint32_t>(q) : place(rng);
         auto odd = [](std::uint32_t i) { return i % 2 == 1; };
-        ASSERT_EQ(tablePoints.FindEarliest(x, y, w, after, live, odd), plainPoints.FindEarliest(x, y, w, after, live, odd))
-            << q;
         // The earliest box holding the point, by a look at every entry.
         auto holds = [&](std::uint32_t i) { return odd(i) && Meets(boxes[i], Rect{x, x, y, y}); };
         std::uint32_t literal = SpatialGrid::kNone;
