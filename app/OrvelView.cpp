@@ -136,10 +136,13 @@ COrvelView::COrvelView(COrvelDoc* document, QWidget* parent) : QAbstractScrollAr
     setFocusPolicy(Qt::StrongFocus);
     m_focusConnection = connect(qApp, &QApplication::focusChanged, this,
                                 [this](QWidget* old, QWidget* now) { OnFocusChanged(old, now); });
-    // The status bar's count follows every change of the drawing, whatever
-    // made it, as the commands' states do.
+    // The status bar's count and the property bar follow every change of
+    // the drawing, whatever made it, as the commands' states do.
     auto* countTimer = new QTimer(this);
-    connect(countTimer, &QTimer::timeout, this, [this] { RefreshObjectCount(false); });
+    connect(countTimer, &QTimer::timeout, this, [this] {
+        RefreshObjectCount(false);
+        FollowSelectionOnTick();
+    });
     countTimer->start(kCountRefreshMs);
     RegisterCommands();
     ViewPageCommands::Register(*this);

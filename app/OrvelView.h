@@ -297,6 +297,10 @@ private:
     // The property edits after a tool event or a history move: rewritten
     // when the selection box is no longer the one they show.
     void FollowSelection();
+    // The same on the refresh tick, for changes made outside the view's
+    // events (a work-panel page, a dialog) or by another document's view:
+    // only in the active document, and never under the operator's typing.
+    void FollowSelectionOnTick();
     // Writes a property edit and remembers the text written.
     void SetPropertyText(int id, bool lower, const QString& text);
     // The world value of a property edit: exactly `shown` while its text is

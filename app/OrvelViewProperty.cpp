@@ -5,6 +5,7 @@
 // selection, each one undo step and refused beyond the world's range.
 #include "OrvelView.h"
 
+#include "ChildFrame.h"
 #include "MainFrame.h"
 #include "model/DocContext.h"
 #include "model/DocData.h"
@@ -12,7 +13,9 @@
 #include "model/DocState.h"
 #include "qtplatform/NumberEdit.h"
 
+#include <QApplication>
 #include <QLineEdit>
+#include <QMdiArea>
 
 #include <algorithm>
 #include <cmath>
@@ -52,6 +55,25 @@ void COrvelView::FollowSelection()
     if (box.m_xmin != m_shownBox.m_xmin || box.m_xmax != m_shownBox.m_xmax || box.m_ymin != m_shownBox.m_ymin ||
         box.m_ymax != m_shownBox.m_ymax)
         ShowSelectionSize(box);
+}
+
+void COrvelView::FollowSelectionOnTick()
+{
+    CMainFrame* main = MainFrame();
+    if (main == nullptr || m_document == nullptr || main->MdiArea()->activeSubWindow() != Frame())
+        return;
+    if (IsPropertyEdit(ControlIdOf(QApplication::focusWidget())))
+        return;
+    // Another document's view may have written the edits since.
+    bool written = true;
+    for (int k = 0; k < 4; ++k) {
+        const QLineEdit* edit = main->PropertyEdit(k < 2 ? kPositionEdit : kSizeEdit, k % 2 == 1);
+        written = written && edit != nullptr && edit->text() == m_shownTexts[k];
+    }
+    if (written)
+        FollowSelection();
+    else
+        ShowSelectionSize(Context().m_rcSelect);
 }
 
 void COrvelView::ShowSelectionSize(const CGeoBox& box)

@@ -63,3 +63,56 @@ TEST(PropertyEdit, WidthWithProportionsKeptAndRotationMinusNinetyAreOneStepEach)
     });
     EXPECT_EQ(status, 0);
 }
+
+// A work-panel page moves the selection without an event of the view's (as
+// nesting does): the bar shows the new place within a refresh, and never
+// writes over what the operator is typing.
+TEST(PropertyEdit, TheBarFollowsASelectionMovedOutsideTheViewButNotUnderTyping)
+{
+    plat::E2eProgram program;
+    const QString plate = QStringLiteral(BRENVIK_SOURCE_DIR "/samples/plate.plt");
+    const int status = program.Run({QStringLiteral("brenvik"), plate}, [&](COrvelApp& app) {
+        CMainFrame& frame = *app.MainFrame();
+        const std::vector<CChildFrame*> documents = plat::E2eProgram::Documents(frame);
+        ASSERT_EQ(documents.size(), 1u);
+        COrvelView* view = documents[0]->View();
+        DOCCONTEXT& ctx = view->Context();
+        frame.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&frame));
+        QLineEdit* x = frame.PropertyEdit(32853, false);
+        QLineEdit* y = frame.PropertyEdit(32853, true);
+        QLineEdit* w = frame.PropertyEdit(32831, false);
+        const QString width = w->text();
+        ASSERT_FALSE(width.isEmpty());
+
+        // Moved as a page moves it: to 100 mm, 50 mm.
+        const auto moveTo = [&ctx](double xmm, double ymm) {
+            const CGeoBox before = ctx.m_rcSelect;
+            ctx.m_rcSelect.SetEmpty();
+            for (CDocData* o = ctx.m_pCurrent->m_pFirst; o != nullptr; o = o->m_pNext) {
+                if (o->IsSelected() == 0)
+                    continue;
+                o->Move(before.BottomLeft(), CGeoPoint(kWorldOrigin + xmm * 10.0, kWorldOrigin + ymm * 10.0), &ctx);
+                ctx.m_rcSelect.Union(o->GetBoundRect());
+            }
+        };
+        moveTo(100.0, 50.0);
+        ASSERT_TRUE(plat::WaitFor([x, y] { return x->text() == QStringLiteral("100.000 mm") &&
+                                                  y->text() == QStringLiteral("50.000 mm"); }));
+        EXPECT_EQ(w->text(), width);
+
+        // Typing in the bar: the next move does not overwrite the typed text.
+        x->setFocus();
+        ASSERT_TRUE(plat::WaitFor([x] { return x->hasFocus(); }));
+        x->setText(QStringLiteral("12"));
+        moveTo(30.0, 20.0);
+        QTest::qWait(400);
+        EXPECT_EQ(x->text(), QStringLiteral("12"));
+        EXPECT_EQ(y->text(), QStringLiteral("50.000 mm"));
+        // Restore the text before leaving: the view applies a typed value on
+        // focus out.
+        x->setText(QStringLiteral("30.000 mm"));
+        documents[0]->Document()->SetModifiedFlag(false);
+    });
+    EXPECT_EQ(status, 0);
+}
