@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds everything and runs every test: a normal build, its test binaries
 # once more each whole and shuffled, the fuzz targets (in CI or with
-# BRENVIK_FUZZ=1), a build with clang, then a build with AddressSanitizer and
+# BRENVIK_FUZZ=1), a build with clang, the machine link's tests under
+# ThreadSanitizer, then a build with AddressSanitizer and
 # UndefinedBehaviorSanitizer.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -42,6 +43,14 @@ asan_build() {
   cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DBRENVIK_SANITIZE=ON -DBRENVIK_BUILD_BENCH=OFF &&
   cmake --build build-asan -j "$jobs"
 }
+# The machine link runs its transfers, port watch and answers on threads of
+# their own: its tests, and only they, also run under ThreadSanitizer.
+tsan_build() {
+  cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1" -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O1 -g1" \
+    -DBRENVIK_SANITIZE_THREAD=ON -DBRENVIK_BUILD_APP=OFF -DBRENVIK_BUILD_BENCH=OFF -DBRENVIK_BUILD_FUZZ=OFF &&
+  cmake --build build-tsan -j "$jobs" --target machinecomm_tests
+}
 
 stage "plain build" plain_build
 QT_QPA_PLATFORM=offscreen stage "plain tests" ctest --test-dir build -j "$jobs" --output-on-failure
@@ -53,6 +62,10 @@ fi
 
 stage "clang build" clang_build
 QT_QPA_PLATFORM=offscreen stage "clang tests" ctest --test-dir build-clang -j "$jobs" --output-on-failure
+
+stage "thread-checked build" tsan_build
+TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" \
+  stage "thread-checked link tests" build-tsan/bin/machinecomm_tests --gtest_brief=1
 
 stage "sanitized build" asan_build
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 QT_QPA_PLATFORM=offscreen \
