@@ -645,7 +645,16 @@ void CMainFrame::ShowMenu(int menuId)
 
 void CMainFrame::UpdateMenuForDocuments()
 {
-    ShowMenu(m_mdiArea->subWindowList().isEmpty() ? 128 : 129);
+    const bool none = m_mdiArea->subWindowList().isEmpty();
+    ShowMenu(none ? 128 : 129);
+    // With no drawing open the bar shows no selection: the last one closed
+    // is not there to be moved or sized.
+    if (none) {
+        for (auto& [id, edits] : m_propertyEdits) {
+            for (QLineEdit* edit : edits)
+                edit->clear();
+        }
+    }
 }
 
 QMenu* CMainFrame::TopMenu(int menuId, int position) const

@@ -66,7 +66,7 @@ TEST(PropertyEdit, WidthWithProportionsKeptAndRotationMinusNinetyAreOneStepEach)
 
 // A work-panel page moves the selection without an event of the view's (as
 // nesting does): the bar shows the new place within a refresh, and never
-// writes over what the operator is typing.
+// writes over what the operator is typing; with no drawing open it is empty.
 TEST(PropertyEdit, TheBarFollowsASelectionMovedOutsideTheViewButNotUnderTyping)
 {
     plat::E2eProgram program;
@@ -113,6 +113,11 @@ TEST(PropertyEdit, TheBarFollowsASelectionMovedOutsideTheViewButNotUnderTyping)
         // focus out.
         x->setText(QStringLiteral("30.000 mm"));
         documents[0]->Document()->SetModifiedFlag(false);
+
+        // The last drawing closed leaves no selection to show.
+        frame.Router().Execute(cmd::FileClose);
+        ASSERT_TRUE(plat::WaitFor([&frame] { return plat::E2eProgram::Documents(frame).empty(); }));
+        ASSERT_TRUE(plat::WaitFor([x, y, w] { return x->text().isEmpty() && y->text().isEmpty() && w->text().isEmpty(); }));
     });
     EXPECT_EQ(status, 0);
 }
