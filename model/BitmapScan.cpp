@@ -206,7 +206,7 @@ std::size_t CountRuns(const BMPHEADER& h, const std::uint8_t* pixels, double spa
     return total;
 }
 
-// The size text of ScanSizeThatFits: millimetres with one decimal.
+// The size text of ScanSizeAtStep: millimetres with one decimal.
 std::u16string MillimetreText(double mm)
 {
     const std::string text = plat::FormatFixed(mm, 1);
@@ -221,11 +221,13 @@ void ShowScanTooLarge()
                      plat::MB_OK);
 }
 
-ScanSize ScanSizeThatFits(ScanSize size, std::size_t runs, std::size_t jobRuns)
+ScanSize ScanSizeAtStep(ScanSize size, double pixelsPerMetre, double spacing, std::size_t step)
 {
-    if (runs <= jobRuns)
+    // The fewest pixels a metre whose spacing rounds to `step` pixels.
+    const double needed = (static_cast<double>(step) - 0.5) / (0.001 * spacing);
+    if (!(needed > pixelsPerMetre))
         return size;
-    const double scale = std::sqrt(static_cast<double>(jobRuns) / static_cast<double>(runs));
+    const double scale = pixelsPerMetre / needed;
     // Rounded down, with a margin far below 0.1 mm against the product
     // landing a hair under a whole tenth it should be.
     auto down = [&](double mm) { return std::floor(mm * scale * 10.0 + 1e-9) / 10.0; };
@@ -426,6 +428,30 @@ bool MakeSlope(std::uint8_t* pixels, int width, int height, int levels)
 
 namespace {
 
+// The size at which a scan too large for one job fits it: the first step of
+// lines beyond the spacing's own whose runs, counted, fit.
+ScanSize SizeThatFitsJob(const BMPHEADER& h, const std::uint8_t* pixels, double spacing, int style, int posPoint)
+{
+    const bool columns = style == 2 || style == 3;
+    const double across = columns ? h.XPelsPerMetre() : h.YPelsPerMetre();
+    const std::size_t lines = columns ? static_cast<std::size_t>(h.m_width) : h.m_rows;
+    const ScanSize size{static_cast<double>(h.m_width) * 1000.0 / h.XPelsPerMetre(),
+                        static_cast<double>(h.m_rows) * 1000.0 / h.YPelsPerMetre()};
+    std::size_t step = std::max<std::size_t>(RoundCount(across * 0.001 * spacing, lines), 1);
+    while (step < lines) {
+        ++step;
+        // Shrunk, the pixels lie closer, so a one-pixel run is kept at least
+        // as often as now.
+        const double grown = (static_cast<double>(step) - 0.5) / (0.001 * spacing) / across;
+        const bool dropSingles = std::min(h.XPelsPerMetre() * grown * 0.001 * 0.01, 1.0) < kMinSingleLength;
+        // The spacing at which the image as it is takes every step-th line.
+        const double at = static_cast<double>(step) / (across * 0.001);
+        if (CountRuns(h, pixels, at, style, posPoint, dropSingles) <= JobScanRuns())
+            break;
+    }
+    return ScanSizeAtStep(size, across, spacing, step);
+}
+
 // The scan of ScanBitmap into `out`, in pixel units. False for a header
 // that does not check out and for a scan refused for its size (which shows
 // the message).
@@ -450,9 +476,7 @@ bool ScanIntoRuns(const std::uint8_t* bmp, std::size_t size, double spacing, int
     if (static_cast<double>(across) * static_cast<double>(along / 2 + 1) > static_cast<double>(limit)) {
         const std::size_t runs = CountRuns(h, pixels, spacing, style, posPoint, dropSingles);
         if (runs > JobScanRuns()) {
-            const ScanSize size{static_cast<double>(h.m_width) * 1000.0 / h.XPelsPerMetre(),
-                                static_cast<double>(h.m_rows) * 1000.0 / h.YPelsPerMetre()};
-            ShowScanTooLargeForJob(ScanSizeThatFits(size, runs, JobScanRuns()));
+            ShowScanTooLargeForJob(SizeThatFitsJob(h, pixels, spacing, style, posPoint));
             return false;
         }
         if (runs > limit) {

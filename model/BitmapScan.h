@@ -46,11 +46,13 @@ struct ScanSize {
     friend bool operator==(const ScanSize&, const ScanSize&) = default;
 };
 
-// The size, rounded down to 0.1 mm, at which an image that scans into
-// `runs` runs at its line spacing would scan into `jobRuns`: its lines and
-// the runs of each grow with its sides, so both sides shrink by
-// sqrt(jobRuns / runs). The size itself when it fits.
-ScanSize ScanSizeThatFits(ScanSize size, std::size_t runs, std::size_t jobRuns);
+// The size, rounded down to 0.1 mm, at which an image of `size`, its
+// pixels `pixelsPerMetre` apart across its scan lines, is scanned one line
+// every `step` pixel rows (or columns) at line spacing `spacing` mm. Its
+// pixels stay as they are, so a line holds the runs it held at any size:
+// only fewer lines make fewer runs, and both sides shrink until the
+// spacing spans `step` pixels. The size itself when it already does.
+ScanSize ScanSizeAtStep(ScanSize size, double pixelsPerMetre, double spacing, std::size_t step);
 
 // Error text entry shown when a scan would not fit one job; %1 x %2 is the
 // size that would.

@@ -39,7 +39,9 @@ CImportResolutionDlg::CImportResolutionDlg(std::int32_t resolution, QWidget* par
     }
     m_otherEdit = new QLineEdit(this);
     m_otherEdit->setObjectName(QString::number(IDC_OTHER_EDIT));
-    SetNumberRange(m_otherEdit, NumberRange::Count(0.0));
+    // No drawing has 0 dots an inch: OK with it would only drop the import
+    // (at start-up, the program) without a word.
+    SetNumberRange(m_otherEdit, NumberRange::Count());
     m_calculator = new CXPButton(QStringLiteral("<<"), this);
     m_calculator->setObjectName(QString::number(IDC_CALCULATOR));
     m_calculator->setAutoDefault(false);

@@ -3,7 +3,8 @@
 // The caller presets the resolution, the other resolution and the drawing's
 // width and height in plotter units, runs the dialog and after OK reads the
 // resolution and the other resolution; both stay within 0 .. 2147483647
-// whatever is typed or calculated, so a 0 is the caller's to refuse.
+// whatever is typed or calculated, and OK refuses an other resolution
+// checked below 1.
 #pragma once
 #include "qtplatform/DialogBase.h"
 

@@ -92,6 +92,9 @@ CXPButton* CMachineParamPage::MakeApplyButton(int id)
     auto* apply = new CXPButton(QStringLiteral("Apply"), this);
     apply->setObjectName(QString::number(id));
     m_texts.push_back({apply, kApplyText});
+    // Apply takes nothing itself (typed values are taken as typed), but a
+    // press on it must not pass over a refused value without a word.
+    connect(apply, &QPushButton::clicked, this, [this] { CheckNumberFields(); });
     return apply;
 }
 

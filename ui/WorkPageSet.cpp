@@ -24,6 +24,7 @@
 #include <QLineEdit>
 #include <QShowEvent>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -72,6 +73,14 @@ CGeoBox BoxWithoutCopies(const CDocData& o)
         box.m_ymin -= ey;
     else
         box.m_ymax -= ey;
+    return box;
+}
+
+// Where an array of `box` reaches: its last copies lie ex and ey away.
+CGeoBox WithCopies(CGeoBox box, double ex, double ey)
+{
+    (ex < 0.0 ? box.m_xmin : box.m_xmax) += ex;
+    (ey < 0.0 ? box.m_ymin : box.m_ymax) += ey;
     return box;
 }
 
@@ -284,7 +293,7 @@ void CWorkPageSet::ReadControls()
     m_bRealRevY = Check(IDC_REAL_REV_Y)->isChecked();
 }
 
-void CWorkPageSet::MeasureSelection(double& width, double& height) const
+CGeoBox CWorkPageSet::SelectionBox() const
 {
     CGeoBox box;
     if (Context() != nullptr && Context()->m_pCurrent != nullptr) {
@@ -293,6 +302,12 @@ void CWorkPageSet::MeasureSelection(double& width, double& height) const
                 box.Union(BoxWithoutCopies(*o));
         }
     }
+    return box;
+}
+
+void CWorkPageSet::MeasureSelection(double& width, double& height) const
+{
+    const CGeoBox box = SelectionBox();
     width = box.IsEmpty() ? 0.0 : box.Width();
     height = box.IsEmpty() ? 0.0 : box.Height();
 }
@@ -383,6 +398,13 @@ void CWorkPageSet::RealArray()
     const double signY = m_bRealRevY ? -1.0 : 1.0;
     const double w = ctx->m_rcSelect.Width();
     const double h = ctx->m_rcSelect.Height();
+    // Copies beyond the world's reach are refused before any is made.
+    if (!WithCopies(ctx->m_rcSelect, static_cast<double>(cx - 1) * signX * (w + m_dRealGapX * 10.0),
+                    static_cast<double>(cy - 1) * signY * (h + m_dRealGapY * 10.0))
+             .InWorldRange()) {
+        CDocState::ReportOutOfWorld(ctx);
+        return;
+    }
 
     // The copies are built in a list of the page's own, so what the operator
     // copied stays in the clipboard.
@@ -442,6 +464,25 @@ void CWorkPageSet::RealArray()
         ctx->m_pView->InvalidateRect(nullptr, true);
 }
 
+void CWorkPageSet::VirtualPitch(double w, double h, double& dx, double& dy) const
+{
+    dx = std::fabs(ReduceGap(m_dVirtGapX * 10.0, w) + w) * (m_bVirtRevX ? -1.0 : 1.0);
+    dy = std::fabs(ReduceGap(m_dVirtGapY * 10.0, h) + h) * (m_bVirtRevY ? -1.0 : 1.0);
+}
+
+bool CWorkPageSet::VirtualArrayInWorld(std::uint32_t cols, std::uint32_t rows) const
+{
+    // The selection as the array will measure it: grouped, without the
+    // copies of the arrays it replaces.
+    const CGeoBox box = SelectionBox();
+    if (box.IsEmpty())
+        return true;
+    double dx = 0.0, dy = 0.0;
+    VirtualPitch(box.Width(), box.Height(), dx, dy);
+    CDocData::ApplyOriginSign(dx, dy);
+    return WithCopies(box, (cols - 1.0) * dx, (rows - 1.0) * dy).InWorldRange();
+}
+
 void CWorkPageSet::VirtualArray()
 {
     DOCCONTEXT* ctx = Context();
@@ -452,6 +493,13 @@ void CWorkPageSet::VirtualArray()
         return;
     }
     ReadControls();
+    const std::uint32_t cols = std::min(m_nVirtCols, kMaxRecordCount);
+    const std::uint32_t rows = std::min(m_nVirtRows, kMaxRecordCount);
+    const bool copies = cols >= 1 && rows >= 1 && (cols >= 2 || rows >= 2);
+    if (copies && !VirtualArrayInWorld(cols, rows)) {
+        CDocState::ReportOutOfWorld(ctx);
+        return;
+    }
     // One undo step for the whole array: the grouping takes none of its own.
     CDocState::PushHistory(ctx);
     CDocData*& first = ctx->m_pCurrent->m_pFirst;
@@ -480,9 +528,6 @@ void CWorkPageSet::VirtualArray()
     const double w = now.IsEmpty() ? 0.0 : now.Width();
     const double h = now.IsEmpty() ? 0.0 : now.Height();
 
-    const std::uint32_t cols = m_nVirtCols;
-    const std::uint32_t rows = m_nVirtRows;
-    const bool copies = cols >= 1 && rows >= 1 && (cols >= 2 || rows >= 2);
     for (CDocData* o = first; o != nullptr; o = o->m_pNext) {
         if (o->IsSelected() == 0 || o->m_nType == MT_BITMAP)
             continue;
@@ -493,14 +538,11 @@ void CWorkPageSet::VirtualArray()
                 o->m_pArray->m_dAreaH = kDefaultAreaH;
             }
             ARRAYREC& a = *o->m_pArray;
-            a.m_nCols = static_cast<std::uint16_t>(cols > kMaxRecordCount ? kMaxRecordCount : cols);
-            a.m_nRows = static_cast<std::uint16_t>(rows > kMaxRecordCount ? kMaxRecordCount : rows);
-            const double gx = ReduceGap(m_dVirtGapX * 10.0, w);
-            const double gy = ReduceGap(m_dVirtGapY * 10.0, h);
-            m_dVirtGapX = gx / 10.0;
-            m_dVirtGapY = gy / 10.0;
-            a.m_dDx = std::fabs(gx + w) * (m_bVirtRevX ? -1.0 : 1.0);
-            a.m_dDy = std::fabs(gy + h) * (m_bVirtRevY ? -1.0 : 1.0);
+            a.m_nCols = static_cast<std::uint16_t>(cols);
+            a.m_nRows = static_cast<std::uint16_t>(rows);
+            VirtualPitch(w, h, a.m_dDx, a.m_dDy);
+            m_dVirtGapX = ReduceGap(m_dVirtGapX * 10.0, w) / 10.0;
+            m_dVirtGapY = ReduceGap(m_dVirtGapY * 10.0, h) / 10.0;
             a.m_dAreaW = m_dFillW * 10.0;
             a.m_dAreaH = m_dFillH * 10.0;
         } else {

@@ -94,8 +94,14 @@ protected:
     void hideEvent(QHideEvent* event) override;
 
 private:
-    // Width and height of the selected objects without their array copies.
+    // The box, and its width and height, of the selected objects without
+    // their array copies.
+    CGeoBox SelectionBox() const;
     void MeasureSelection(double& width, double& height) const;
+    // The virtual array's steps for a selection of w x h, its gaps reduced.
+    void VirtualPitch(double w, double h, double& dx, double& dy) const;
+    // Whether the virtual array of cols x rows keeps within the world's reach.
+    bool VirtualArrayInWorld(std::uint32_t cols, std::uint32_t rows) const;
     void OnCountEdited(std::uint32_t& count);
     void ShowObjectCount();
 };

@@ -383,10 +383,12 @@ TEST_F(ScanBitmap, AScanOfTooManySegmentsIsRefusedWithTheImageTooLargeText)
 
 // A 4 x 2 mm checkerboard of 0.1 mm pixels: 20 one-pixel runs a row, 400
 // at a line spacing of 0.1 mm, 200 at 0.2 mm, 100 at 0.4 mm. With 100 runs
-// to a job the first two are refused for the job, not for memory, with the
-// sides shrunk by sqrt(100 / 400) = 0.5 (2.0 x 1.0 mm) and sqrt(100 / 200)
-// (2.828 x 1.414, rounded down: 2.8 x 1.4 mm); the third fits the job, and
-// only a memory limit below it refuses it, with the memory text.
+// to a job the first two are refused for the job, not for memory. Shrunk,
+// a row keeps its 20 runs, so it fits only once a line is taken every 4th
+// row (5 lines): the spacing must span 3.5 pixels or more, 35 pixels a
+// millimetre at 0.1 mm (4 x 2 mm times 10 / 35: 1.1 x 0.5 mm), 17.5 at
+// 0.2 mm (times 10 / 17.5: 2.2 x 1.1 mm). The third fits the job, and only
+// a memory limit below it refuses it, with the memory text.
 TEST_F(ScanBitmap, AScanBeyondOneJobIsRefusedWithTheSizeThatFitsAtItsLineSpacing)
 {
     ErrorTexts texts({{kScanTooLargeText, u"memory"},
@@ -401,8 +403,8 @@ TEST_F(ScanBitmap, AScanBeyondOneJobIsRefusedWithTheSizeThatFitsAtItsLineSpacing
     EXPECT_EQ(Scan(board, 0.1, 0, 0), nullptr);
     EXPECT_EQ(Scan(board, 0.2, 1, 0), nullptr);
     ASSERT_EQ(prompt.m_shown.size(), 2u);
-    EXPECT_EQ(prompt.m_shown[0].text, u"Too large for one job: up to about 2.0 x 1.0 mm.");
-    EXPECT_EQ(prompt.m_shown[1].text, u"Too large for one job: up to about 2.8 x 1.4 mm.");
+    EXPECT_EQ(prompt.m_shown[0].text, u"Too large for one job: up to about 1.1 x 0.5 mm.");
+    EXPECT_EQ(prompt.m_shown[1].text, u"Too large for one job: up to about 2.2 x 1.1 mm.");
     EXPECT_EQ(TakePath(Scan(board, 0.4, 0, 0)).size(), 100u);
     EXPECT_EQ(prompt.m_shown.size(), 2u);
 
@@ -411,18 +413,22 @@ TEST_F(ScanBitmap, AScanBeyondOneJobIsRefusedWithTheSizeThatFitsAtItsLineSpacing
     EXPECT_EQ(Scan(board, 0.1, 0, 0), nullptr);
     ASSERT_EQ(prompt.m_shown.size(), 4u);
     EXPECT_EQ(prompt.m_shown[2].text, u"memory");
-    EXPECT_EQ(prompt.m_shown[3].text, u"Too large for one job: up to about 2.0 x 1.0 mm.");
+    EXPECT_EQ(prompt.m_shown[3].text, u"Too large for one job: up to about 1.1 x 0.5 mm.");
 
     plat::SetMaxScanSegmentsForTesting(oldMemory);
     plat::SetJobScanRunsForTesting(oldJob);
 }
 
-// The photo-like image of 970 x 970 mm that would make four jobs' runs fits
-// at half its sides; one that fits keeps its size.
-TEST_F(ScanBitmap, TheSizeThatFitsShrinksBothSidesByTheRootOfTheRunsShare)
+// A 970 x 970 mm image of 10 pixels a millimetre scanned at 0.1 mm takes
+// every row; every second one once the spacing spans 1.5 pixels, at 15 a
+// millimetre: 970 x 10 / 15 = 646.67, 646.6 mm. A 10,000-pixel photo at 96
+// dpi (2645.5 mm) scanned at 0.05 mm needs 30 pixels a millimetre for that:
+// 10,000 / 30 = 333.33 mm. A size that already steps so keeps its size.
+TEST_F(ScanBitmap, TheSizeThatFitsShrinksBothSidesUntilTheSpacingSpansTheStep)
 {
-    EXPECT_EQ(ScanSizeThatFits({970.0, 970.0}, 4 * 44'739'242u, 44'739'242u), (ScanSize{485.0, 485.0}));
-    EXPECT_EQ(ScanSizeThatFits({970.0, 485.0}, 44'739'242u, 44'739'242u), (ScanSize{970.0, 485.0}));
+    EXPECT_EQ(ScanSizeAtStep({970.0, 970.0}, 10000.0, 0.1, 2), (ScanSize{646.6, 646.6}));
+    EXPECT_EQ(ScanSizeAtStep({2645.5, 2645.5}, 10000.0 / 2.6455, 0.05, 2), (ScanSize{333.3, 333.3}));
+    EXPECT_EQ(ScanSizeAtStep({970.0, 485.0}, 10000.0, 0.1, 1), (ScanSize{970.0, 485.0}));
     EXPECT_EQ(JobScanRuns(), 44'739'242u);
 }
 

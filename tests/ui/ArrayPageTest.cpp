@@ -203,6 +203,59 @@ TEST_F(ArrayPage, RealArrayAddsMovedCopiesInOneStepAndKeepsTheClipboard)
     EXPECT_EQ(m_prompt.m_shown.back().text, u"The array is too large.");
 }
 
+// Copies that would lie beyond 1e9 world units (100 km) are refused with
+// the message edits beyond the world get, before anything changes. The
+// polyline spans x 1000..1100, so a second real copy ends at 1100 + 100 +
+// gap x 10: a gap of 99,999,880 mm ends it at exactly 1e9.
+TEST_F(ArrayPage, RealCopiesBeyondTheWorldAreRefusedBeforeAnyIsMade)
+{
+    AddSelectedPolyline();
+    const std::uint64_t before = m_ctx.m_nChangeCount;
+    m_page.m_nRealCountX = 2;
+    m_page.m_dRealGapX = 99999881.0;
+    m_page.ShowFields();
+    m_page.RealArray();
+    EXPECT_EQ(plat::CountObjects(First()), 1);
+    EXPECT_EQ(m_ctx.m_nChangeCount, before);
+    ASSERT_EQ(m_prompt.m_shown.size(), 1u);
+    EXPECT_EQ(m_prompt.m_shown[0].text, u"The change was not made: it would take the drawing beyond 100 km.");
+
+    m_page.m_dRealGapX = 99999880.0;
+    m_page.ShowFields();
+    m_page.RealArray();
+    ASSERT_EQ(plat::CountObjects(First()), 2);
+    EXPECT_EQ(First()->m_pNext->GetBoundRect().m_xmax, 1e9);
+    EXPECT_EQ(m_prompt.m_shown.size(), 1u);
+}
+
+// A virtual array of three columns 50,000,000 mm apart reaches 2 x (5e8 +
+// 100) = 1,000,000,200 units beyond the polyline's side, which ever way the
+// machine's origin turns it: refused, the selection not even grouped. Two
+// columns 40,000,000 mm apart stay within reach.
+TEST_F(ArrayPage, VirtualCopiesBeyondTheWorldAreRefusedAndLeaveTheSelectionAlone)
+{
+    CDocData* line = AddSelectedPolyline();
+    const std::uint64_t before = m_ctx.m_nChangeCount;
+    m_page.m_nVirtCols = 3;
+    m_page.m_dVirtGapX = 50000000.0;
+    m_page.ShowFields();
+    m_page.VirtualArray();
+    EXPECT_EQ(First(), line);
+    EXPECT_EQ(line->m_pArray, nullptr);
+    EXPECT_EQ(m_ctx.m_nChangeCount, before);
+    ASSERT_EQ(m_prompt.m_shown.size(), 1u);
+    EXPECT_EQ(m_prompt.m_shown[0].text, u"The change was not made: it would take the drawing beyond 100 km.");
+
+    m_page.m_nVirtCols = 2;
+    m_page.m_dVirtGapX = 40000000.0;
+    m_page.ShowFields();
+    m_page.VirtualArray();
+    ASSERT_NE(First()->m_pArray, nullptr);
+    EXPECT_EQ(First()->m_pArray->m_nCols, 2);
+    EXPECT_DOUBLE_EQ(First()->m_pArray->m_dDx, 400000100.0);
+    EXPECT_EQ(m_prompt.m_shown.size(), 1u);
+}
+
 TEST_F(ArrayPage, FillCountsFollowTheDialogsGuardAndNeverFallBelowOne)
 {
     EXPECT_EQ(CWorkPageSet::FillCount(100, 20, 5, 7, 0xFFFFFFFF), 4u);

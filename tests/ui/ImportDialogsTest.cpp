@@ -207,17 +207,34 @@ TEST_F(ImportDialogs, ResolutionRadiosAndTypedOtherResolution)
     EXPECT_EQ(choice.m_nCustom, 2147483647);
 
     // A stored resolution that is no choice shows the other resolution,
-    // and OK returns what is shown; a negative one shows 0.
-    for (const auto& [stored, other, returned] : {std::array{-5, 600, 600}, std::array{600, -7, 0}}) {
-        choice = {0, 0, stored, other};
-        Answer([](CDialogBase& d) {
-            auto& dlg = static_cast<CImportResolutionDlg&>(d);
-            return ClickOk(dlg, dlg.OkButton());
-        });
-        ASSERT_EQ(m_options.AskResolution(choice), plat::IDOK);
-        EXPECT_EQ(choice.m_nResolution, returned);
-        EXPECT_EQ(choice.m_nCustom, returned);
-    }
+    // and OK returns what is shown.
+    choice = {0, 0, -5, 600};
+    Answer([](CDialogBase& d) {
+        auto& dlg = static_cast<CImportResolutionDlg&>(d);
+        return ClickOk(dlg, dlg.OkButton());
+    });
+    ASSERT_EQ(m_options.AskResolution(choice), plat::IDOK);
+    EXPECT_EQ(choice.m_nResolution, 600);
+    EXPECT_EQ(choice.m_nCustom, 600);
+
+    // A negative one shows 0, which OK refuses with the field's message:
+    // the dialog stays open with the field focused and selected.
+    plat::ScopedRecordingPrompt prompt;
+    choice = {0, 0, 600, -7};
+    Answer([](CDialogBase& d) {
+        auto& dlg = static_cast<CImportResolutionDlg&>(d);
+        dlg.show();
+        const int result = ClickOk(dlg, dlg.OkButton());
+        EXPECT_TRUE(dlg.isVisible());
+        EXPECT_EQ(dlg.OtherEdit()->selectedText(), QStringLiteral("0"));
+        dlg.hide();
+        return result;
+    });
+    EXPECT_EQ(m_options.AskResolution(choice), plat::IDCANCEL);
+    ASSERT_EQ(prompt.m_prompt.m_shown.size(), 1u);
+    EXPECT_EQ(prompt.m_prompt.m_shown[0].text,
+              u"Other (dpi): \"0\" is refused. Enter a whole number from 1 to 100000000.");
+    EXPECT_EQ(choice.m_nResolution, 600);
 }
 
 TEST_F(ImportDialogs, CalculatorDividesTheLargerMeasureByTheRealSizeWithoutDividingByZero)

@@ -106,6 +106,11 @@ TEST_F(ParamPagesTest, TypedValuesAreStoredInBlockUnitsAndFillBack)
     Type(laser.Edit(CMachineLaserParamDlg::IDC_MAX_POWER), "5018");
     EXPECT_EQ(m_block->m_laser_max_power, duty);
     EXPECT_TRUE(IsNumberEditMarked(laser.Edit(CMachineLaserParamDlg::IDC_MAX_POWER)));
+    // Apply, which takes the focus, tells about it.
+    laser.findChild<CXPButton*>(QString::number(CMachineLaserParamDlg::IDC_APPLY))->click();
+    ASSERT_EQ(m_prompt.m_shown.size(), 1u);
+    EXPECT_EQ(m_prompt.m_shown[0].text, u"Maximum Duty: \"5018\" is refused. Enter a number from 0 to 100.");
+    EXPECT_EQ(m_block->m_laser_max_power, duty);
     Type(laser.Edit(CMachineLaserParamDlg::IDC_MAX_POWER), "50.5");
     EXPECT_EQ(m_block->m_laser_max_power, 50.5);
     Type(laser.Edit(CMachineLaserParamDlg::IDC_TOLERANCE), "-3.9");
