@@ -17,6 +17,8 @@
 
 namespace {
 constexpr int kApplyText = 91;
+// The value an edit held when the operator's entry in it began.
+const char* const kHeldValue = "brenvikHeldValue";
 }
 
 CMachineParamPage::CMachineParamPage(int templateId, QWidget* parent)
@@ -115,10 +117,27 @@ QLineEdit* CMachineParamPage::AddEdit(QGridLayout* grid, int row, int column, in
     auto* edit = new QLineEdit(this);
     edit->setObjectName(QString::number(id));
     SetNumberRange(edit, range);
-    connect(edit, &QLineEdit::textEdited, this, [this, range, onValue = std::move(onValue)](const QString& text) {
+    connect(edit, &QLineEdit::textEdited, this, [this, edit, range, onValue = std::move(onValue)](const QString& text) {
+        if (m_pParams == nullptr)
+            return;
         double value = 0.0;
-        if (m_pParams != nullptr && ReadNumber(text, value) && range.Takes(value))
+        if (ReadNumber(text, value) && range.Takes(value)) {
             onValue(value);
+            return;
+        }
+        // A text the range refuses puts back the value the field held before
+        // this entry began, so that none typed on the way ("50" on the way
+        // to "5018") stays in the machine's parameters.
+        const QVariant held = edit->property(kHeldValue);
+        if (held.isValid())
+            onValue(held.toDouble());
+    });
+    // An entry ends when the field is left: what it holds then is the value
+    // a later refused entry puts back.
+    connect(edit, &QLineEdit::editingFinished, this, [edit, range] {
+        double value = 0.0;
+        if (ReadNumber(edit->text(), value) && range.Takes(value))
+            edit->setProperty(kHeldValue, value);
     });
     grid->addWidget(edit, row, column);
     return edit;
@@ -147,8 +166,10 @@ QComboBox* CMachineParamPage::AddCombo(QGridLayout* grid, int row, int column, i
 
 void CMachineParamPage::SetNumber(int id, double value) const
 {
-    if (QLineEdit* edit = Edit(id))
+    if (QLineEdit* edit = Edit(id)) {
         edit->setText(NumberText(value));
+        edit->setProperty(kHeldValue, value);
+    }
 }
 
 void CMachineParamPage::SetChoice(int id, int index) const

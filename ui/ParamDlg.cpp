@@ -453,6 +453,8 @@ void CParamDlg::OnTabChanged()
     m_status->setVisible(!statistics);
     if (statistics)
         update();
-    else
+    // A refusal bringing its field's page back keeps the refused text for
+    // the operator to mend.
+    else if (!RefusingNumberEdit())
         RefillShownPage();
 }

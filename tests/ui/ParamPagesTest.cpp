@@ -9,6 +9,7 @@
 #include "ui/MachineAxisParamDlg.h"
 #include "ui/MachineLaserParamDlg.h"
 #include "ui/MachineOtherParamDlg.h"
+#include "ui/MyTabCtrl.h"
 #include "ui/ParamDlg.h"
 #include "ui/ParamPageMachineResolution.h"
 #include "ui/ParamPasswordInput.h"
@@ -23,10 +24,12 @@
 
 namespace {
 
+// A whole value typed and the field left.
 void Type(QLineEdit* edit, const char* text)
 {
     edit->setText(QString::fromLatin1(text));
     emit edit->textEdited(edit->text());
+    emit edit->editingFinished();
 }
 
 void Choose(QComboBox* combo, int index)
@@ -276,3 +279,27 @@ TEST_F(ParamPagesTest, ExportAddsTheExtensionAsksBeforeReplacingAndALoadedFileEn
 }
 
 } // namespace
+
+// Typed key by key, "5018" passes through "5" and "50", both within the
+// duty's range: the refused text puts back the duty the page showed, and a
+// refusal that brings the laser page forward again keeps the refused text for
+// the operator to mend instead of filling in a value met on the way.
+TEST_F(ParamPagesTest, ARefusedDutyLeavesNoValueTypedOnTheWayAndKeepsItsText)
+{
+    CMachineLaserParamDlg& laser = *m_dlg->LaserPage();
+    m_block->m_laser_max_power = 80.0;
+    laser.Fill();
+    QLineEdit* duty = laser.Edit(CMachineLaserParamDlg::IDC_MAX_POWER);
+    ASSERT_EQ(duty->text(), QStringLiteral("80"));
+    for (const char* typed : {"5", "50", "501", "5018"}) {
+        duty->setText(QString::fromLatin1(typed));
+        emit duty->textEdited(duty->text());
+    }
+    EXPECT_EQ(m_block->m_laser_max_power, 80.0);
+
+    m_dlg->Tabs()->setCurrentWidget(m_dlg->AxisPage());
+    RefuseNumberEdit(duty, QStringLiteral("refused"));
+    EXPECT_EQ(m_dlg->Tabs()->currentWidget(), &laser);
+    EXPECT_EQ(duty->text(), QStringLiteral("5018"));
+    EXPECT_EQ(m_block->m_laser_max_power, 80.0);
+}
