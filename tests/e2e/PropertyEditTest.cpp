@@ -23,9 +23,10 @@ void TypeAndEnter(QLineEdit* edit, COrvelView* view, const QString& text)
     ASSERT_TRUE(plat::WaitFor([view] { return view->hasFocus(); }));
 }
 
-} // namespace
-
-TEST(PropertyEdit, WidthWithProportionsKeptAndRotationMinusNinetyAreOneStepEach)
+// Runs the program on the sample plate, its window active, and hands over
+// the frame, the plate's document window, its view and its context.
+template <typename Body>
+void OnThePlate(Body body)
 {
     plat::E2eProgram program;
     const QString plate = QStringLiteral(BRENVIK_SOURCE_DIR "/samples/plate.plt");
@@ -34,9 +35,18 @@ TEST(PropertyEdit, WidthWithProportionsKeptAndRotationMinusNinetyAreOneStepEach)
         const std::vector<CChildFrame*> documents = plat::E2eProgram::Documents(frame);
         ASSERT_EQ(documents.size(), 1u);
         COrvelView* view = documents[0]->View();
-        DOCCONTEXT& ctx = view->Context();
         frame.activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(&frame));
+        body(frame, *documents[0], view, view->Context());
+    });
+    EXPECT_EQ(status, 0);
+}
+
+} // namespace
+
+TEST(PropertyEdit, WidthWithProportionsKeptAndRotationMinusNinetyAreOneStepEach)
+{
+    OnThePlate([](CMainFrame& frame, CChildFrame& document, COrvelView* view, DOCCONTEXT& ctx) {
         view->setFocus();
         ASSERT_TRUE(plat::WaitFor([view] { return view->hasFocus(); }));
         // The whole plate is selected: 120 x 80 mm.
@@ -59,9 +69,8 @@ TEST(PropertyEdit, WidthWithProportionsKeptAndRotationMinusNinetyAreOneStepEach)
         router.Execute(cmd::EditUndo);
         EXPECT_NEAR(ctx.m_rcSelect.Width(), 1200.0, 0.5);
         EXPECT_NEAR(ctx.m_rcSelect.Height(), 800.0, 0.5);
-        documents[0]->Document()->SetModifiedFlag(false);
+        document.Document()->SetModifiedFlag(false);
     });
-    EXPECT_EQ(status, 0);
 }
 
 // A work-panel page moves the selection without an event of the view's (as
@@ -69,16 +78,7 @@ TEST(PropertyEdit, WidthWithProportionsKeptAndRotationMinusNinetyAreOneStepEach)
 // writes over what the operator is typing; with no drawing open it is empty.
 TEST(PropertyEdit, TheBarFollowsASelectionMovedOutsideTheViewButNotUnderTyping)
 {
-    plat::E2eProgram program;
-    const QString plate = QStringLiteral(BRENVIK_SOURCE_DIR "/samples/plate.plt");
-    const int status = program.Run({QStringLiteral("brenvik"), plate}, [&](COrvelApp& app) {
-        CMainFrame& frame = *app.MainFrame();
-        const std::vector<CChildFrame*> documents = plat::E2eProgram::Documents(frame);
-        ASSERT_EQ(documents.size(), 1u);
-        COrvelView* view = documents[0]->View();
-        DOCCONTEXT& ctx = view->Context();
-        frame.activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(&frame));
+    OnThePlate([](CMainFrame& frame, CChildFrame& document, COrvelView*, DOCCONTEXT& ctx) {
         QLineEdit* x = frame.PropertyEdit(32853, false);
         QLineEdit* y = frame.PropertyEdit(32853, true);
         QLineEdit* w = frame.PropertyEdit(32831, false);
@@ -112,12 +112,11 @@ TEST(PropertyEdit, TheBarFollowsASelectionMovedOutsideTheViewButNotUnderTyping)
         // Restore the text before leaving: the view applies a typed value on
         // focus out.
         x->setText(QStringLiteral("30.000 mm"));
-        documents[0]->Document()->SetModifiedFlag(false);
+        document.Document()->SetModifiedFlag(false);
 
         // The last drawing closed leaves no selection to show.
         frame.Router().Execute(cmd::FileClose);
         ASSERT_TRUE(plat::WaitFor([&frame] { return plat::E2eProgram::Documents(frame).empty(); }));
         ASSERT_TRUE(plat::WaitFor([x, y, w] { return x->text().isEmpty() && y->text().isEmpty() && w->text().isEmpty(); }));
     });
-    EXPECT_EQ(status, 0);
 }
