@@ -16,7 +16,6 @@
 namespace {
 
 constexpr char16_t kSection[] = u"phase7:mac-frame";
-constexpr int kBadSizeText = 12;
 
 // Corner buttons by corner value.
 constexpr int kCornerIds[4] = {CSetMachineCoor::IDC_TOP_RIGHT, CSetMachineCoor::IDC_TOP_LEFT,
@@ -34,15 +33,6 @@ void MakeRed(QWidget* control)
     QPalette palette = control->palette();
     palette.setColor(QPalette::WindowText, QColor(255, 0, 0));
     control->setPalette(palette);
-}
-
-bool UsableSize(const QLineEdit* edit, double& value)
-{
-    double read = 0.0;
-    if (!ReadNumberEdit(edit, read) || !(read >= CSetMachineCoor::kMinSize && read <= CSetMachineCoor::kMaxSize))
-        return false;
-    value = read;
-    return true;
 }
 
 } // namespace
@@ -145,13 +135,8 @@ bool CSetMachineCoor::OnOK()
 {
     double x = 0.0;
     double y = 0.0;
-    QLineEdit* bad = !UsableSize(m_xEdit, x) ? m_xEdit : !UsableSize(m_yEdit, y) ? m_yEdit : nullptr;
-    if (bad != nullptr) {
-        plat::MessageBox(SectionText(kBadSizeText), std::u16string(), plat::MB_OK | plat::MB_ICONWARNING);
-        bad->setFocus();
-        bad->selectAll();
+    if (!TakeNumberEdit(m_xEdit, x) || !TakeNumberEdit(m_yEdit, y))
         return false;
-    }
     m_xsize = x;
     m_ysize = y;
     return true;
