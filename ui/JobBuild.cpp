@@ -96,6 +96,12 @@ void CJobBuild::CopySlice()
             // The copy goes here, not on the interface thread.
             delete job->snapshot;
             job->snapshot = nullptr;
+            // What the build freed goes back to the system before the job
+            // goes out: its ordering's arrays and the segments it merged
+            // left holes in the heap that held 250 to 400 MiB of a large
+            // job through the encoding and the whole transfer.
+            if (made)
+                plat::ReleaseFreeMemory();
             if (made && job->onWorker)
                 job->onWorker(job->header);
             plat::WorkStep(plat::WorkControl::kWhole);
