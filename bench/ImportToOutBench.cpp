@@ -12,6 +12,7 @@
 #include "PeakMemory.h"
 #include "EditViewBench.h"
 #include "qtplatform/CommandRouter.h"
+#include "qtplatform/LongWork.h"
 #include "qtplatform/QtMessagePoster.h"
 #include "qtplatform/Resources.h"
 #include "platform/CodePage.h"
@@ -98,6 +99,8 @@ void ImportShowAndSave(benchmark::State& state, const std::string& folder, const
             child->close();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         prompt.m_answer = plat::IDOK;
+        // The job goes back on a thread of its own: what stays once it ended.
+        LongWork::JoinCancelled();
         closed = plat::ResidentMemoryMiB();
         v.documents.reset();
         v.frame.reset();

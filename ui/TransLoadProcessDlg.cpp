@@ -26,8 +26,21 @@
 #include <filesystem>
 #include <string>
 #include <system_error>
+#include <utility>
 
 namespace {
+
+// Giving back a large job's records walks millions of segments and then
+// returns their memory to the system: a second and more on one processor,
+// on a thread of its own, not in the dialog's close delay.
+void FreeJobLater(WORKLAYER*& layers)
+{
+    WORKLAYER* job = std::exchange(layers, nullptr);
+    LongWork::Dispose([job]() mutable {
+        FreePathRecordGroups(job);
+        plat::ReleaseFreeMemory();
+    });
+}
 
 constexpr std::u16string_view kErrorSection = u"phase15:error-hint";
 constexpr int kNoMachineText = 5;
@@ -163,10 +176,8 @@ CTransLoadProcessDlg::~CTransLoadProcessDlg()
     // behind ends it before they go.
     if (m_transferring && m_pMachine != nullptr && m_pMachine->m_session != nullptr && !m_ended)
         DropConnection(*m_pMachine);
-    FreePathRecordGroups(m_header.m_layers);
-    // The job's records and working blocks are not wanted until the next;
-    // giving a large job's back to the system takes a while: not here.
-    LongWork::Dispose([] { plat::ReleaseFreeMemory(); });
+    // The job's records and working blocks are not wanted until the next.
+    FreeJobLater(m_header.m_layers);
 }
 
 void CTransLoadProcessDlg::SetTimeoutForTesting(int ms)
@@ -365,8 +376,8 @@ void CTransLoadProcessDlg::OnPostedMessage(plat::UINT msg, plat::WPARAM wParam, 
             m_watchdog->stop();
             m_closeTimer->start();
             // The transfer has let go of the job, and nothing here reads it
-            // again: it goes while the close delay runs.
-            FreePathRecordGroups(m_header.m_layers);
+            // again.
+            FreeJobLater(m_header.m_layers);
         }
     } else if (wParam == TRANS_PROGRESS_FAILED) {
         m_transferring = false;
