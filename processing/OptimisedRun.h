@@ -448,20 +448,26 @@ private:
     bool m_fresh = false;
 };
 
-// The records of a path list (a ring or an open chain), brackets counted.
-std::size_t PathsIn(const PATHREC* head);
+// About the memory the run over a path list (a ring or an open chain)
+// holds at its height: some 650 bytes a path (its graph, group, lists and
+// search entries) and 25 a point (its copy, its place in the search tree).
+// The points are counted on every 64th path only: a million paths of a
+// dozen segments each are a walk of their own.
+std::size_t RunBytes(const PATHREC* head);
 
 // Runs of one layer each go side by side in waves: a wave takes the next
-// layers while their paths together stay within `budget`, a layer of more
-// takes a wave alone. A run holds up to about a kilobyte per path at its
-// height (its points, tree, search tree), so the runs of a large job side by
-// side would hold as much again as the job itself. Returns where each wave
+// layers while their sizes (RunBytes) together stay within `budget`, a layer
+// of more takes a wave alone. The runs of a large job side by side would
+// otherwise hold as much again as the job itself. Returns where each wave
 // begins, then the number of layers.
-std::vector<std::size_t> Waves(const std::vector<std::size_t>& paths, std::size_t budget);
-constexpr std::size_t kPathsAtOnce = 600000;
+std::vector<std::size_t> Waves(const std::vector<std::size_t>& sizes, std::size_t budget);
+// Two runs of 250,000 short paths go side by side (their walks take each
+// path in turn, and alone they take a second longer), eight of 30,000
+// paths of 100 points do not: those held 250 MiB more at once.
+constexpr std::size_t kRunBytesAtOnce = std::size_t{512} << 20;
 // Calls run(k) once for every layer k: the layers of a wave side by side,
 // one wave after the other.
-void InWaves(const std::vector<std::size_t>& paths, std::size_t budget, const std::function<void(std::size_t)>& run);
+void InWaves(const std::vector<std::size_t>& sizes, std::size_t budget, const std::function<void(std::size_t)>& run);
 
 // The ordered records moved into new memory in their new order (see
 // OptimisedRunWrite.cpp); when the memory runs out they stay where they are.

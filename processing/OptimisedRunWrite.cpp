@@ -172,33 +172,47 @@ void MoveIntoOrder(std::vector<std::pair<PATHREC*, WORKLAYER*>>& paths)
     }
 }
 
-std::size_t PathsIn(const PATHREC* head)
+std::size_t RunBytes(const PATHREC* head)
 {
-    std::size_t n = 0;
-    for (const PATHREC* p = head; p != nullptr; p = p->m_pNext == head ? nullptr : p->m_pNext)
-        ++n;
-    return n;
+    constexpr std::size_t kBytesPerPath = 650;
+    constexpr std::size_t kBytesPerPoint = 25;
+    constexpr std::size_t kStride = 64;
+    std::size_t paths = 0;
+    std::size_t sampled = 0;
+    std::size_t points = 0;
+    for (const PATHREC* p = head; p != nullptr; p = p->m_pNext == head ? nullptr : p->m_pNext) {
+        if (paths++ % kStride != 0)
+            continue;
+        ++sampled;
+        if (const SEGNODE* first = p->m_pSegs) {
+            ++points;
+            for (const SEGNODE* s = first; s != nullptr; s = s->m_pNext == first ? nullptr : s->m_pNext)
+                ++points;
+        }
+    }
+    const double perPath = sampled != 0 ? static_cast<double>(points) / static_cast<double>(sampled) : 0.0;
+    return paths * kBytesPerPath + static_cast<std::size_t>(perPath * static_cast<double>(paths)) * kBytesPerPoint;
 }
 
-std::vector<std::size_t> Waves(const std::vector<std::size_t>& paths, std::size_t budget)
+std::vector<std::size_t> Waves(const std::vector<std::size_t>& sizes, std::size_t budget)
 {
     std::vector<std::size_t> begins{0};
     std::size_t held = 0;
-    for (std::size_t k = 0; k < paths.size(); ++k) {
-        if (k > begins.back() && held + paths[k] > budget) {
+    for (std::size_t k = 0; k < sizes.size(); ++k) {
+        if (k > begins.back() && held + sizes[k] > budget) {
             begins.push_back(k);
             held = 0;
         }
-        held += paths[k];
+        held += sizes[k];
     }
-    if (!paths.empty())
-        begins.push_back(paths.size());
+    if (!sizes.empty())
+        begins.push_back(sizes.size());
     return begins;
 }
 
-void InWaves(const std::vector<std::size_t>& paths, std::size_t budget, const std::function<void(std::size_t)>& run)
+void InWaves(const std::vector<std::size_t>& sizes, std::size_t budget, const std::function<void(std::size_t)>& run)
 {
-    const std::vector<std::size_t> begins = Waves(paths, budget);
+    const std::vector<std::size_t> begins = Waves(sizes, budget);
     for (std::size_t w = 0; w + 1 < begins.size(); ++w) {
         const std::size_t from = begins[w];
         plat::ParallelFor(begins[w + 1] - from, [&](std::size_t k) { run(from + k); });

@@ -99,11 +99,11 @@ bool CPathProc::OrderPathsOptimised(WORKHEAD* header, DOCCONTEXT* ctx, bool move
         // only that layer's paths: the runs go side by side, in waves that
         // bound their memory, and the layers each makes take the place of
         // its layer.
-        std::vector<std::size_t> paths(dropped.size());
+        std::vector<std::size_t> sizes(dropped.size());
         for (std::size_t k = 0; k < dropped.size(); ++k)
-            paths[k] = plat::optimised::PathsIn(dropped[k]->m_paths);
+            sizes[k] = plat::optimised::RunBytes(dropped[k]->m_paths);
         std::vector<std::vector<WORKLAYER*>> made(dropped.size());
-        plat::optimised::InWaves(paths, plat::optimised::kPathsAtOnce,
+        plat::optimised::InWaves(sizes, plat::optimised::kRunBytesAtOnce,
                                  [&](std::size_t k) { made[k] = runOrdering({dropped[k]}); });
         std::size_t k = 0;
         for (std::size_t i = 0; i < all.size(); ++i) {
