@@ -7,6 +7,7 @@
 #include "../support/ManyLines.h"
 #include "../support/PtyLine.h"
 
+#include "qtplatform/LongWork.h"
 #include "qtplatform/QtMessagePoster.h"
 #include "machinecomm/Vantrel.h"
 #include "model/DocContext.h"
@@ -14,6 +15,7 @@
 #include "model/DocState.h"
 #include "platform/CodePage.h"
 #include "platform/Messages.h"
+#include "platform/RecordPool.h"
 #include "platform/TextFile.h"
 #include "platform/WorkFolder.h"
 #include "settings/MachineTech.h"
@@ -460,6 +462,25 @@ TEST_F(Download, ATransferTheControllerResetsOrCutsOffIsAFailureNeverASuccess)
               u"The controller of A at 127.0.0.1 closed the connection before answering; the job was not sent whole.");
     EXPECT_EQ(m_fake.Packets().size(), before + 2) << "the job goes no further than the cut";
     EXPECT_EQ(Machine(0).m_session, nullptr);
+}
+
+// A job goes back on a thread of its own once its dialog is done with it:
+// when that has ended every record the job took is back, whether the job
+// was saved or its transfer was cut off half-way.
+TEST_F(Download, ASavedOrCutOffJobGivesEveryRecordBackOnceItsDialogIsGone)
+{
+    for (int i = 0; i < 60; ++i)
+        AddRect(i * 2.0, 0.0, i * 2.0 + 1.5, 50.0 + i);
+    LongWork::JoinCancelled();
+    const std::size_t before = plat::RecordPoolBytesInUse();
+    ASSERT_TRUE(Run(1, Root() + "job.out"));
+    LongWork::JoinCancelled();
+    EXPECT_EQ(plat::RecordPoolBytesInUse(), before);
+
+    m_fake.Script({FakeController::Answering({}), FakeController::CutOff({})});
+    EXPECT_FALSE(Run(0, "job.out"));
+    LongWork::JoinCancelled();
+    EXPECT_EQ(plat::RecordPoolBytesInUse(), before);
 }
 
 // The job of a download is built off the interface thread: held at a step
