@@ -6,7 +6,8 @@
 // plotter units, which the import dispatcher scales and mirrors.
 //
 // What the reader understands, in either case and with HP-GL/2's number
-// forms: PU, PD, PA, PR; SP (SP0 ends the file); LT (ends the path); IN and
+// forms: PU, PD, PA, PR; SP (SP0 puts the pen away: nothing is drawn until
+// the next SP selects a pen); LT (ends the path); IN and
 // DF; IP and SC (user units, scaling types 0, 1 and 2); PE encoded
 // polylines; AA, AR and CI, flattened within one plotter unit. LB labels are
 // skipped up to their terminator (ETX or the one DT sets), DT and SM take
