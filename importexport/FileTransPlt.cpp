@@ -17,6 +17,7 @@
 #include <charconv>
 #include <cmath>
 #include <filesystem>
+#include <limits>
 #include <string_view>
 #include <vector>
 
@@ -55,6 +56,7 @@ bool PlotterUnit(double world, std::int32_t& out)
 constexpr std::size_t kPartBytes = std::size_t{1} << 20;
 
 constexpr std::u16string_view kErrorSection = u"phase15:error-hint";
+constexpr int kArrayBeyondDisk = 71;
 constexpr int kImagesLeftOut = 72;
 constexpr int kMoreNames = 73;
 constexpr int kArrayOutOfRange = 74;
@@ -268,6 +270,44 @@ bool CopiesFit(const CDocData* object, Spread s)
     return fit;
 }
 
+// The fewest bytes the object's lines take in the file, every copy
+// counted: a path's LT, SP and PU lines take 19 bytes at least, each PD
+// line 8 more.
+double LeastBytes(const CDocData* object)
+{
+    double one = 0.0;
+    if (const CDocData* first = FirstChild(object)) {
+        for (const CDocData* c = first; c != nullptr; c = c->m_pNext)
+            one += LeastBytes(c);
+    } else {
+        DOCNODE* flat = nullptr;
+        const DOCNODE* points = PathPoints(object, flat);
+        double lines = 0.0;
+        for (const DOCNODE* n = points; n != nullptr;) {
+            lines += 1.0;
+            n = n->m_pNext;
+            if (n == points)
+                break;
+        }
+        CDocState::FreeNodeList(flat);
+        if (lines > 0.0)
+            one = object->GetType() == MT_POINT ? 27.0 : 19.0 + 8.0 * (lines - 1.0);
+    }
+    const ARRAYREC* array = object->m_pArray;
+    return array == nullptr ? one : one * CopyCount(array->m_nRows) * CopyCount(array->m_nCols);
+}
+
+// The bytes free for a new file beside `path`; unbounded when unknown.
+double FreeBytesBeside(const std::string& path)
+{
+    std::string folder = plat::FolderOf(path);
+    if (folder.empty())
+        folder = ".";
+    std::error_code ec;
+    const std::filesystem::space_info space = std::filesystem::space(folder, ec);
+    return ec ? std::numeric_limits<double>::infinity() : static_cast<double>(space.available);
+}
+
 // The images of the list and of its objects' children, by name.
 void CollectImages(const CDocData* list, std::vector<std::string>& names)
 {
@@ -295,15 +335,25 @@ std::u16string Filled(std::u16string text, std::u16string_view mark, const std::
 
 std::u16string Ascii(const std::string& s) { return std::u16string(s.begin(), s.end()); }
 
-// Names the object whose array copies the file cannot hold: its layer and
-// where its box begins, in mm from the machine origin.
-void ReportArrayOutOfRange(const CDocData& object)
+// Text k naming an object whose array copies the file cannot hold: its
+// layer and where its box begins, in mm from the machine origin.
+std::u16string ArrayText(int k, const CDocData& object)
 {
     const auto mm = [](double world) { return Ascii(plat::FormatFixed((world - kWorldOrigin) / kWorldPerMm, 1)); };
-    std::u16string text = Filled(ErrorText(kArrayOutOfRange), u"%1", Ascii(plat::FormatInt(object.m_nLayer)));
+    std::u16string text = Filled(ErrorText(k), u"%1", Ascii(plat::FormatInt(object.m_nLayer)));
     text = Filled(text, u"%2", mm(object.m_rcBound.m_xmin));
-    text = Filled(text, u"%3", mm(object.m_rcBound.m_ymin));
+    return Filled(text, u"%3", mm(object.m_rcBound.m_ymin));
+}
+
+void ReportArray(const std::u16string& text)
+{
     plat::MessageBox(text, std::u16string(), plat::MB_OK | plat::MB_ICONERROR);
+}
+
+// Whole megabytes (10^6 bytes), rounded up.
+std::u16string Megabytes(double bytes)
+{
+    return Ascii(plat::FormatFixed(std::ceil(bytes / 1e6), 0));
 }
 
 void ReportImagesLeftOut(const std::vector<std::string>& names)
@@ -352,10 +402,20 @@ bool CFileTransPlt::ExportPlt(const std::string& path, DOCCONTEXT* ctx, bool* wh
     if (ctx == nullptr || ctx->m_pCurrent == nullptr || ctx->m_pCurrent->m_pFirst == nullptr)
         return false;
     const CDocData* const objects = ctx->m_pCurrent->m_pFirst;
-    // Every copy the job would cut goes into the file, or nothing does.
+    // Every copy the job would cut goes into the file, or nothing does; an
+    // array too large for the disk is refused at once, not after hours of
+    // writing.
+    const double freeBytes = FreeBytesBeside(path);
     for (const CDocData* o = objects; o != nullptr; o = o->m_pNext) {
-        if (HasArray(o) && !CopiesFit(o, Spread())) {
-            ReportArrayOutOfRange(*o);
+        if (!HasArray(o))
+            continue;
+        if (!CopiesFit(o, Spread())) {
+            ReportArray(ArrayText(kArrayOutOfRange, *o));
+            return false;
+        }
+        if (const double least = LeastBytes(o); least > freeBytes) {
+            ReportArray(Filled(Filled(ArrayText(kArrayBeyondDisk, *o), u"%4", Megabytes(least)), u"%5",
+                               Megabytes(freeBytes)));
             return false;
         }
     }

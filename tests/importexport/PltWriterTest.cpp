@@ -235,11 +235,15 @@ TEST_F(PltWriter, NestedArraysAreWrittenCopyWithinCopy)
                             "SP0;\r\n");
 }
 
-// Copies that reach beyond 32-bit plotter units (65535 columns 10 m apart)
-// are refused before anything is asked or written, naming the object by
-// its layer and where it begins in mm.
-TEST_F(PltWriter, AnArrayBeyondThePlotterRangeIsRefusedByName)
+// Arrays whose copies the file cannot hold are refused before anything is
+// asked or written, naming the object by its layer and where it begins in
+// mm: copies beyond 32-bit plotter units (65535 columns 10 m apart), and
+// copies that would need more than the disk has free (65535 x 65535 copies
+// of a polyline of 1000 points: each at least 19 bytes for LT, SP and PU
+// and 8 for each of 999 PD lines, 34,405,932,998,475 bytes in all).
+TEST_F(PltWriter, ArraysTheFileCannotHoldAreRefusedByName)
 {
+    m_table[172] = u"layer %1 at %2, %3 needs %4 MB";
     m_table[175] = u"layer %1 at %2, %3";
     CDocData* line = MakeLine({{500100, 500050}, {500200, 500050}}, 3);
     line->m_pArray = new ARRAYREC;
@@ -253,6 +257,27 @@ TEST_F(PltWriter, AnArrayBeyondThePlotterRangeIsRefusedByName)
     EXPECT_EQ(m_prompt.m_shown[0].text, u"layer 3 at 10.0, 5.0");
     EXPECT_EQ(m_prompt.m_shown[0].type, MB_OK | MB_ICONERROR);
     EXPECT_TRUE(Leftovers().empty());
+
+    std::error_code ec;
+    const auto space = std::filesystem::space(m_folder.Root(), ec);
+    if (ec || space.available >= 34405932998475u)
+        GTEST_SKIP() << "the scratch folder's disk cannot tell or has room for the whole file";
+    std::vector<XY> points;
+    for (int i = 0; i < 1000; ++i)
+        points.emplace_back(500100 + i * 0.01, 500050);
+    CDocData* many = MakeLine(points, 3);
+    many->m_pArray = new ARRAYREC;
+    many->m_pArray->m_nRows = 65535;
+    many->m_pArray->m_nCols = 65535;
+    many->m_pArray->m_dDx = 0.001;
+    many->m_pArray->m_dDy = 0.001;
+    many->RecalcBoundRect(&m_ctx);
+    DeleteObjectList(m_ctx.m_pCurrent->m_pFirst);
+    SetDocument(many);
+    m_prompt.m_shown.clear();
+    EXPECT_EQ(Export(false), "old");
+    ASSERT_EQ(m_prompt.m_shown.size(), 1u);
+    EXPECT_EQ(m_prompt.m_shown[0].text, u"layer 3 at 10.0, 5.0 needs 34405933 MB");
 }
 
 // Images cannot go into the file: they are named first, the rest is
