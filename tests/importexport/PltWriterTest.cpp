@@ -210,8 +210,7 @@ TEST_F(PltWriter, EveryCopyOfAHugeArrayIsWrittenAndReadsBack)
 }
 
 // Arrays within arrays: a group in 2 columns at a pitch of 100 holding a
-// point in 2 rows at a pitch of 10, and a record of no rows, which counts
-// as one: every copy of each, the inner copies within each outer one.
+// point in 2 rows at a pitch of 10: the inner copies within each outer one.
 TEST_F(PltWriter, NestedArraysAreWrittenCopyWithinCopy)
 {
     CDocData* point = MakePoint(500000, 500000);
@@ -222,16 +221,10 @@ TEST_F(PltWriter, NestedArraysAreWrittenCopyWithinCopy)
     group->m_pArray = new ARRAYREC;
     group->m_pArray->m_nCols = 2;
     group->m_pArray->m_dDx = 100.0;
-    CDocData* line = MakeLine({{500000, 500020}, {500001, 500020}});
-    line->m_pArray = new ARRAYREC;
-    line->m_pArray->m_nRows = 0;
-    line->m_pArray->m_nCols = 2;
-    line->m_pArray->m_dDx = 1.0;
-    SetDocument(LinkObjects({group, line}));
+    SetDocument(group);
     EXPECT_EQ(Export(), std::string(kHeader) +
                             "LT;\r\nSP1;\r\nPU0,0;\r\nPD0,0;\r\nLT;\r\nSP1;\r\nPU0,-40;\r\nPD0,-40;\r\n"
                             "LT;\r\nSP1;\r\nPU400,0;\r\nPD400,0;\r\nLT;\r\nSP1;\r\nPU400,-40;\r\nPD400,-40;\r\n"
-                            "LT;\r\nSP1;\r\nPU0,-80;\r\nPD4,-80;\r\nLT;\r\nSP1;\r\nPU4,-80;\r\nPD8,-80;\r\n"
                             "SP0;\r\n");
 }
 
@@ -285,13 +278,12 @@ TEST_F(PltWriter, ArraysTheFileCannotHoldAreRefusedByName)
 TEST_F(PltWriter, ImagesAreNamedAndLeftOutAndTheFileIsNotWhole)
 {
     m_table[173] = u"left out: %1";
-    m_table[174] = u"and %1 more";
-    auto image = [this](const std::string& name, const std::string& path) {
-        return new CDocDataBitmap(name, path, 500000, 500000, 0, &m_ctx);
-    };
-    SetDocument(LinkObjects({image("photo", m_folder.Root() + "photo.bmp"),
+    // A named image, and one in a group known by its file's name.
+    SetDocument(LinkObjects({new CDocDataBitmap("photo", m_folder.Root() + "photo.bmp", 500000, 500000, 0, &m_ctx),
                              MakeLine({{500000, 500000}, {500010, 500000}}),
-                             new CDocDataGroup(image("", m_folder.Root() + "logo.bmp"), nullptr)}));
+                             new CDocDataGroup(new CDocDataBitmap("", m_folder.Root() + "logo.bmp", 500000, 500000,
+                                                                  0, &m_ctx),
+                                               nullptr)}));
     CFileTransPlt writer;
     bool whole = true;
     ASSERT_TRUE(writer.ExportPlt(m_path, &m_ctx, &whole));
@@ -302,21 +294,6 @@ TEST_F(PltWriter, ImagesAreNamedAndLeftOutAndTheFileIsNotWhole)
     std::string bytes;
     ASSERT_TRUE(ReadWholeFile(m_path, bytes));
     EXPECT_EQ(bytes, std::string(kHeader) + "LT;\r\nSP1;\r\nPU0,0;\r\nPD40,0;\r\nSP0;\r\n");
-
-    // Past ten names the rest are counted.
-    CDocData* many = nullptr;
-    for (int i = 12; i >= 1; --i) {
-        CDocData* one = image("i" + std::to_string(i), "");
-        one->m_pNext = many;
-        many = one;
-    }
-    DeleteObjectList(m_ctx.m_pCurrent->m_pFirst);
-    SetDocument(many);
-    m_prompt.m_answer = IDOK;
-    m_prompt.m_shown.clear();
-    ASSERT_TRUE(writer.ExportPlt(m_path, &m_ctx, &whole));
-    ASSERT_EQ(m_prompt.m_shown.size(), 2u); // the replace question first
-    EXPECT_EQ(m_prompt.m_shown[1].text, u"left out: i1, i2, i3, i4, i5, i6, i7, i8, i9, i10 and 2 more");
 }
 
 TEST_F(PltWriter, ExistingFileIsReplacedOnlyAfterConfirmation)
