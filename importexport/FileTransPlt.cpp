@@ -64,7 +64,8 @@ constexpr int kWriteFailed = 13;
 // Image names a message lists before it counts the rest.
 constexpr std::size_t kNamesListed = 10;
 
-// The counts an array record is cut with; a count of 0 is one copy.
+// Copies along one axis of an array record; a count of 0, which no editor
+// makes, is taken as one copy, as the drawing's object count takes it.
 int CopyCount(std::uint16_t n) { return n == 0 ? 1 : n; }
 
 // An array record's pitches in world direction.
