@@ -48,7 +48,9 @@ public:
     // Save and Save As alike: asks for a name every time (no overwrite
     // question of its own: the writer asks), remembers its folder, adds
     // ".plt" when the HPGL filter was chosen and the name lacks it, and
-    // writes the drawing. True when the file was written.
+    // writes the drawing. True when the file was written and holds the
+    // whole drawing, which is then saved; a file without the drawing's
+    // images leaves it unsaved.
     bool OnFileSave();
     // Close: asks about unsaved changes, then closes the document's window.
     void OnFileClose();

@@ -6,7 +6,8 @@
 // plotter units, which the import dispatcher scales and mirrors.
 //
 // What the reader understands, in either case and with HP-GL/2's number
-// forms: PU, PD, PA, PR; SP (SP0 ends the file); LT (ends the path); IN and
+// forms: PU, PD, PA, PR; SP (SP0 puts the pen away: nothing is drawn until
+// the next SP selects a pen); LT (ends the path); IN and
 // DF; IP and SC (user units, scaling types 0, 1 and 2); PE encoded
 // polylines; AA, AR and CI, flattened within one plotter unit. LB labels are
 // skipped up to their terminator (ETX or the one DT sets), DT and SM take
@@ -27,18 +28,22 @@ inline constexpr std::string_view kPltMakerWord = "Halvoren";
 
 class CFileTransPlt : public CFileTrans {
 public:
-    // Writes the objects of the current snapshot, every array copy of every
-    // kind (Bezier paths and texts too) as real paths at its place, to
-    // `path`, asking before an existing file is replaced. The
-    // document and its undo history stay as they are. The file is replaced
-    // in one step (plat::WriteWholeFile), so a failed export leaves an old
-    // file whole. False for an empty document, a cancel, or a write failure
-    // (reported).
-    bool ExportPlt(const std::string& path, DOCCONTEXT* ctx);
+    // Writes the objects of the current snapshot, every copy of every array
+    // (however many, nested ones too) as a path at its place, to `path`,
+    // asking before an existing file is replaced. The lines go to the file
+    // a part at a time, and the file is replaced in one step
+    // (plat::WriteWholeFileInParts), so a failed export leaves an old file
+    // whole. An object whose array copies reach beyond the file's 32-bit
+    // coordinates is named and nothing is written; images, which the file
+    // cannot hold, are named before the rest is written. The document and
+    // its undo history stay as they are. False for an empty document, a
+    // refusal, a cancel, or a write failure (reported); `whole`, when given,
+    // is set when the file holds the whole drawing.
+    bool ExportPlt(const std::string& path, DOCCONTEXT* ctx, bool* whole = nullptr);
 
-    // Appends the lines of one object (texts and groups: of each child, in
-    // order). False when a coordinate does not fit a 32-bit plotter unit;
-    // what was appended is then of no use.
+    // Appends the lines of one object with all its array copies (texts and
+    // groups: of each child, in order). False when a coordinate does not
+    // fit a 32-bit plotter unit; what was appended is then of no use.
     bool WriteObject(std::string& file, const CDocData* object);
 
     // Reads a file into a new object list in file units (null when it holds

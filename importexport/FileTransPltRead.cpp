@@ -76,7 +76,7 @@ struct Scaling {
     double left = 50.0, bottom = 50.0;
 };
 
-enum class Step { Go, Stop, Fail };
+enum class Step { Go, Fail };
 
 class PltReader {
 public:
@@ -130,6 +130,8 @@ private:
     DOCCONTEXT* m_ctx;
 
     std::int32_t m_pen = 0;
+    // After SP0: no pen is held, so nothing is drawn until SP selects one.
+    bool m_penless = false;
     bool m_down = false;
     bool m_relative = false;
     double m_x = 0.0;
@@ -325,7 +327,7 @@ bool PltReader::MoveTo(double x, double y, bool relative, bool down)
     const double py = relative ? m_y + m_my.a * y : m_my.Map(y);
     if (!InPlotterRange(px) || !InPlotterRange(py))
         return false;
-    if (down)
+    if (down && !m_penless)
         Extend(px, py);
     else
         CloseChain();
@@ -472,17 +474,19 @@ void PltReader::Initialize()
 // ------------------------------------------------------------ commands
 
 // SP n: the path drawn so far keeps its pen; the new pen starts up. Pen 0
-// ends the drawing; what is not a pen number is passed over.
+// puts the pen away: moves go on without drawing until a pen is selected
+// again (plot programs select it between parts of one plot, and at the
+// end). What is not a pen number is passed over.
 Step PltReader::SelectPen(double n)
 {
     if (!(n >= 0.0 && n < 2147483648.0))
         return Step::Go;
     const auto pen = static_cast<std::int64_t>(n);
-    if (pen == 0)
-        return Step::Stop;
     CloseChain();
     m_down = false;
-    m_pen = static_cast<std::int32_t>(pen - 1);
+    m_penless = pen == 0;
+    if (pen != 0)
+        m_pen = static_cast<std::int32_t>(pen - 1);
     return Step::Go;
 }
 
@@ -494,7 +498,7 @@ Step PltReader::Plot(std::uint16_t m)
         m_down = false;
     } else if (m == Mnemonic('P', 'D')) {
         // The pen touching down marks the paper even if it never moves.
-        if (!m_down && m_chainHead == nullptr)
+        if (!m_down && m_chainHead == nullptr && !m_penless)
             BeginChain();
         m_down = true;
     } else {
@@ -574,8 +578,7 @@ Step PltReader::Encoded()
         digits = 0;
         if (want == Want::Pen) {
             want = Want::Coordinate;
-            if (SelectPen(value) == Step::Stop)
-                return Step::Stop;
+            SelectPen(value);
         } else if (want == Want::Fraction) {
             want = Want::Coordinate;
             if (std::abs(value) <= kMaxFractionBits)
@@ -638,7 +641,7 @@ Step PltReader::Arc(double cx, double cy, double degrees)
     if (!std::isfinite(vx) || !std::isfinite(vy))
         return Step::Fail;
     double endX = m_x, endY = m_y;
-    if (m_down) {
+    if (m_down && !m_penless) {
         if (!Flatten(cx, cy, vx, vy, sweep, [this](double x, double y) { Extend(x, y); }))
             return Step::Fail;
         if (m_chainTail != nullptr) {
@@ -664,7 +667,7 @@ Step PltReader::Arc(double cx, double cy, double degrees)
 // (180 degrees for a negative radius) and runs counter-clockwise.
 Step PltReader::Circle(double radius)
 {
-    if (!std::isfinite(radius) || radius == 0.0)
+    if (!std::isfinite(radius) || radius == 0.0 || m_penless)
         return Step::Go;
     const double cx = m_mx.Unmap(m_x), cy = m_my.Unmap(m_y);
     const double sx = m_mx.Map(cx + radius), sy = m_y;
@@ -776,10 +779,12 @@ bool PltReader::Run()
             m_pos += 2;
             m_paramsDone = false;
             const Step step = Command(m);
+            // Without a pen nothing more was drawn: the file ends there, as
+            // it did for plotters that stop at SP0, whatever follows.
+            if (step == Step::Fail && m_penless)
+                break;
             if (step == Step::Fail)
                 return false;
-            if (step == Step::Stop)
-                break;
             // What the command left of its parameters is no coordinate.
             double skipped = 0.0;
             while (NextNumber(skipped)) {

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstdio>
 #include <fcntl.h>
+#include <functional>
 #include <new>
 #include <stdexcept>
 #include <string_view>
@@ -158,7 +159,7 @@ void SyncFolderOf(const std::string& path)
     }
 }
 
-bool ReplaceFile(const std::string& path, std::string_view data, bool flush)
+bool ReplaceFile(const std::string& path, const std::function<bool(int fd)>& write, bool flush)
 {
     if (path.empty() || path.back() == '/' || path.find('\0') != std::string::npos)
         return false;
@@ -180,7 +181,7 @@ bool ReplaceFile(const std::string& path, std::string_view data, bool flush)
     const int fd = CreateTempBeside(target, temp);
     if (fd < 0)
         return false;
-    bool ok = (!exists || ::fchmod(fd, st.st_mode & 07777) == 0) && WriteAll(fd, data) && (!flush || ::fsync(fd) == 0);
+    bool ok = (!exists || ::fchmod(fd, st.st_mode & 07777) == 0) && write(fd) && (!flush || ::fsync(fd) == 0);
     ok = ::close(fd) == 0 && ok;
     ok = ok && ::rename(temp.c_str(), target.c_str()) == 0;
     if (!ok) {
@@ -190,6 +191,11 @@ bool ReplaceFile(const std::string& path, std::string_view data, bool flush)
     if (flush)
         SyncFolderOf(target);
     return true;
+}
+
+bool ReplaceFile(const std::string& path, std::string_view data, bool flush)
+{
+    return ReplaceFile(path, [data](int fd) { return WriteAll(fd, data); }, flush);
 }
 
 } // namespace
@@ -202,6 +208,19 @@ bool WriteWholeFile(const std::string& path, const std::string& data)
 bool WriteWholeFile(const std::string& path, const void* data, std::size_t size)
 {
     return ReplaceFile(path, std::string_view(static_cast<const char*>(data), size), g_flushToDisk.load());
+}
+
+bool WriteWholeFileInParts(const std::string& path, const std::function<bool(const FilePartWriter& put)>& fill)
+{
+    const auto write = [&fill](int fd) {
+        bool written = true;
+        const FilePartWriter put = [fd, &written](std::string_view bytes) {
+            written = written && WriteAll(fd, bytes);
+            return written;
+        };
+        return fill(put) && written;
+    };
+    return ReplaceFile(path, write, g_flushToDisk.load());
 }
 
 bool WriteScratchFile(const std::string& path, const std::string& data)

@@ -2,7 +2,9 @@
 // files move between installations unchanged.
 #pragma once
 #include <cstddef>
+#include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace plat {
@@ -38,6 +40,13 @@ bool ReadWholeFileOnce(const std::string& path, std::string& data);
 bool WriteWholeFile(const std::string& path, const std::string& data);
 // The same for size bytes held elsewhere, written without a copy.
 bool WriteWholeFile(const std::string& path, const void* data, std::size_t size);
+
+// WriteWholeFile for bytes made a part at a time, never all held at once:
+// `fill` gets a function that appends bytes to the new file (false once the
+// disk refused them) and returns false to give up; either way the old file
+// then stays as it was.
+using FilePartWriter = std::function<bool(std::string_view bytes)>;
+bool WriteWholeFileInParts(const std::string& path, const std::function<bool(const FilePartWriter& put)>& fill);
 
 // WriteWholeFile without waiting for the disk, for files that live only as
 // long as the program runs (the images in the work and file folders, which

@@ -15,6 +15,7 @@
 #include "qtplatform/Resources.h"
 #include "importexport/FileTransPlt.h"
 #include "model/DocData.h"
+#include "model/DocDataBitmap.h"
 #include "model/DocListNode.h"
 #include "model/DocState.h"
 #include "settings/SoftwareSettings.h"
@@ -315,6 +316,31 @@ TEST_F(DocumentTest, ASuccessfulSaveClearsTheFlagAndQuitAsksEveryChangedDocument
 
     m_prompt.m_prompt.m_answer = plat::IDNO;
     EXPECT_TRUE(m_manager->SaveAllModified());
+}
+
+// The HPGL file cannot hold an image: Save names it, writes the rest, and
+// the drawing stays unsaved, so a close still asks.
+TEST_F(DocumentTest, ASaveWithoutTheDrawingsImagesNamesThemAndLeavesItUnsaved)
+{
+    ASSERT_TRUE(m_manager->OpenDocumentFile(QString::fromStdString(Path("drawings/x.plt"))));
+    COrvelDoc* doc = Frames()[0]->Document();
+    DOCCONTEXT& ctx = doc->Context();
+    ASSERT_TRUE(CDocState::PushHistory(&ctx));
+    CDocData* last = ctx.m_pCurrent->m_pFirst;
+    ASSERT_NE(last, nullptr);
+    while (last->m_pNext != nullptr)
+        last = last->m_pNext;
+    last->m_pNext = new CDocDataBitmap("photo", Path("photo.bmp"), kWorldOrigin, kWorldOrigin, 0, &ctx);
+    last->m_pNext->m_pPrev = last;
+    ASSERT_TRUE(doc->IsModified());
+
+    m_saveAs = Path("image.plt");
+    EXPECT_FALSE(doc->OnFileSave());
+    ASSERT_EQ(m_prompt.m_prompt.m_shown.size(), 1u);
+    EXPECT_EQ(m_prompt.m_prompt.m_shown[0].text,
+              u"An HPGL file cannot hold images; the file is saved without these, and the drawing stays unsaved: photo");
+    EXPECT_TRUE(doc->IsModified());
+    EXPECT_TRUE(std::filesystem::exists(Path("image.plt")));
 }
 
 TEST_F(DocumentTest, TheDocumentMenuShowsWithItsTextsWhileADocumentIsOpen)

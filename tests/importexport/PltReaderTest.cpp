@@ -91,6 +91,53 @@ TEST(PltReader, PenDownRunsArePathsAndPenUpTravelIsNeverCut)
     }
 }
 
+// SP0 puts the pen away: the moves after it draw nothing until SP selects
+// a pen, and the reading goes on; a file that ends with it ends there.
+TEST(PltReader, PenZeroDrawsNothingUntilAPenIsSelectedAgain)
+{
+    struct Case {
+        std::string_view file;
+        std::vector<Expected> objects;
+    };
+    const Case cases[] = {
+        {"SP1;PU0,0;PD100,0;SP0;PU0,0;SP1;PD0,100;SP0;",
+         {{MT_LINE, 0, {{0, 0}, {100, 0}}}, {MT_LINE, 0, {{0, 0}, {0, 100}}}}},
+        // The path open at SP0 keeps its pen; a trailing SP0 ends the file,
+        // whatever moves and commands come after it.
+        {"SP2;PU0,0;PD10,0;SP0;", {{MT_LINE, 1, {{0, 0}, {10, 0}}}}},
+        {"SP2;PU0,0;PD10,0;SP0;PU0,0;IN;PG;", {{MT_LINE, 1, {{0, 0}, {10, 0}}}}},
+        // Pen-down moves, a circle and encoded steps without a pen move the
+        // pen only: from (10, 0) by PD to (20, 20), by PR to (25, 20), by
+        // PE's step of (10, 0) to (35, 20), where pen 3 starts its line.
+        {"SP1;PU0,0;PD10,0;SP0;PD20,0,20,20;CI5;PR;PD5,0;PE\xd3\xbf;PA;SP3;PD40,40;",
+         {{MT_LINE, 0, {{0, 0}, {10, 0}}}, {MT_LINE, 2, {{35, 20}, {40, 40}}}}},
+        // A move beyond 32 bits after SP0 ends the file as SP0 did; once a
+        // pen is back it fails the read (below).
+        {"SP1;PU0,0;PD10,0;SP0;PU1e12,0;SP1;PD0,0;", {{MT_LINE, 0, {{0, 0}, {10, 0}}}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        Read r;
+        Parse(c.file, r);
+        ExpectObjects(r, c.objects);
+    }
+    Read bad;
+    Parse("SP1;PU0,0;PD10,0;SP0;SP1;PU1e12,0;", bad);
+    EXPECT_FALSE(bad.ok);
+
+    // A plot in the way of a plot program's PCL5 output: its frame, the pen
+    // put away, three curves with pens 1 and 2, then the pen put away and
+    // the page ejected. Four paths, the curves on their pens.
+    Read plot;
+    Parse("\x1b" "E\x1b%0BIN;SP1;PU100,100;PD9000,100,9000,6000,100,6000,100,100;SP0;"
+          "SP1;PU200,200;PD300,400,400,300;PU500,500;PD600,600;SP2;PA700,700;PD800,700;PU;SP0;\x1b%0A\x1b" "E",
+          plot);
+    ExpectObjects(plot, {{MT_LINE, 0, {{100, 100}, {9000, 100}, {9000, 6000}, {100, 6000}, {100, 100}}},
+                         {MT_LINE, 0, {{200, 200}, {300, 400}, {400, 300}}},
+                         {MT_LINE, 0, {{500, 500}, {600, 600}}},
+                         {MT_LINE, 1, {{700, 700}, {800, 700}}}});
+}
+
 TEST(PltReader, MnemonicsAndNumbersReadInEveryFormTheFormatAllows)
 {
     // Lower-case mnemonics, exponents, signs, decimals, blanks or nothing

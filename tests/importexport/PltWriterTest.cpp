@@ -4,10 +4,12 @@
 // Faults these catch: a wrong header or line end, rounding away from the
 // truncation the format uses, an export that leaves its exploded arrays or
 // an extra step in the undo history, a replaced file destroyed by a failed
-// write, a coordinate beyond 32 bits written as garbage.
+// write, a coordinate beyond 32 bits written as garbage, array copies left
+// out (of large or nested arrays), images left out without a word.
 #include "ImportTestSupport.h"
 #include "importexport/FileTransPlt.h"
 #include "model/DocDataBezier.h"
+#include "model/DocDataBitmap.h"
 #include "model/DocDataChar.h"
 #include "model/DocDataGroup.h"
 #include "platform/CodePage.h"
@@ -165,6 +167,133 @@ TEST_F(PltWriter, EveryArrayCopyOfEveryKindIsWrittenAtItsPlace)
         DeleteObjectList(m_ctx.m_pCurrent->m_pFirst);
         std::filesystem::remove(m_path);
     }
+}
+
+// A line 5 long in 400 x 400 copies at pitches of 10 (40 plotter units),
+// more copies than any drawing holds as objects: every one is written, in
+// row order, and reads back as one path each.
+TEST_F(PltWriter, EveryCopyOfAHugeArrayIsWrittenAndReadsBack)
+{
+    CDocData* line = MakeLine({{500000, 500000}, {500005, 500000}});
+    line->m_pArray = new ARRAYREC;
+    line->m_pArray->m_nRows = 400;
+    line->m_pArray->m_nCols = 400;
+    line->m_pArray->m_dDx = 10.0;
+    line->m_pArray->m_dDy = 10.0;
+    SetDocument(line);
+    CFileTransPlt writer;
+    bool whole = false;
+    ASSERT_TRUE(writer.ExportPlt(m_path, &m_ctx, &whole));
+    EXPECT_TRUE(whole);
+    EXPECT_TRUE(m_prompt.m_shown.empty());
+    std::string bytes;
+    ASSERT_TRUE(ReadWholeFile(m_path, bytes));
+    const std::string head = std::string(kHeader) + "LT;\r\nSP1;\r\nPU0,0;\r\nPD20,0;\r\n" +
+                             "LT;\r\nSP1;\r\nPU40,0;\r\nPD60,0;\r\n" + "LT;\r\nSP1;\r\nPU80,0;\r\nPD100,0;\r\n";
+    EXPECT_EQ(bytes.substr(0, head.size()), head);
+    // Row 1 starts after the 400 paths of row 0; the last copy lies at
+    // 399 pitches on both axes.
+    EXPECT_NE(bytes.find("PD15980,0;\r\nLT;\r\nSP1;\r\nPU0,-40;\r\nPD20,-40;\r\n"), std::string::npos);
+    const std::string tail = "LT;\r\nSP1;\r\nPU15960,-15960;\r\nPD15980,-15960;\r\nSP0;\r\n";
+    ASSERT_GT(bytes.size(), tail.size());
+    EXPECT_EQ(bytes.substr(bytes.size() - tail.size()), tail);
+    ASSERT_EQ(Objects(Document()).size(), 1u);
+    EXPECT_EQ(Document()->m_pArray->m_nRows, 400);
+
+    CDocData* list = nullptr;
+    ASSERT_TRUE(writer.ReadPlt(m_path, list, nullptr));
+    std::size_t paths = 0;
+    for (const CDocData* o = list; o != nullptr; o = o->m_pNext)
+        paths += o->GetType() == MT_LINE ? 1 : 0;
+    DeleteObjectList(list);
+    EXPECT_EQ(paths, 160000u);
+}
+
+// Arrays within arrays: a group in 2 columns at a pitch of 100 holding a
+// point in 2 rows at a pitch of 10: the inner copies within each outer one.
+TEST_F(PltWriter, NestedArraysAreWrittenCopyWithinCopy)
+{
+    CDocData* point = MakePoint(500000, 500000);
+    point->m_pArray = new ARRAYREC;
+    point->m_pArray->m_nRows = 2;
+    point->m_pArray->m_dDy = 10.0;
+    CDocData* group = new CDocDataGroup(point, nullptr);
+    group->m_pArray = new ARRAYREC;
+    group->m_pArray->m_nCols = 2;
+    group->m_pArray->m_dDx = 100.0;
+    SetDocument(group);
+    EXPECT_EQ(Export(), std::string(kHeader) +
+                            "LT;\r\nSP1;\r\nPU0,0;\r\nPD0,0;\r\nLT;\r\nSP1;\r\nPU0,-40;\r\nPD0,-40;\r\n"
+                            "LT;\r\nSP1;\r\nPU400,0;\r\nPD400,0;\r\nLT;\r\nSP1;\r\nPU400,-40;\r\nPD400,-40;\r\n"
+                            "SP0;\r\n");
+}
+
+// Arrays whose copies the file cannot hold are refused before anything is
+// asked or written, naming the object by its layer and where it begins in
+// mm: copies beyond 32-bit plotter units (65535 columns 10 m apart), and
+// copies that would need more than the disk has free (65535 x 65535 copies
+// of a polyline of 1000 points: each at least 19 bytes for LT, SP and PU
+// and 8 for each of 999 PD lines, 34,405,932,998,475 bytes in all).
+TEST_F(PltWriter, ArraysTheFileCannotHoldAreRefusedByName)
+{
+    m_table[172] = u"layer %1 at %2, %3 needs %4 MB";
+    m_table[175] = u"layer %1 at %2, %3";
+    CDocData* line = MakeLine({{500100, 500050}, {500200, 500050}}, 3);
+    line->m_pArray = new ARRAYREC;
+    line->m_pArray->m_nCols = 65535;
+    line->m_pArray->m_dDx = 100000.0;
+    line->RecalcBoundRect(&m_ctx);
+    SetDocument(line);
+    ASSERT_TRUE(WriteWholeFile(m_path, "old"));
+    EXPECT_EQ(Export(false), "old");
+    ASSERT_EQ(m_prompt.m_shown.size(), 1u);
+    EXPECT_EQ(m_prompt.m_shown[0].text, u"layer 3 at 10.0, 5.0");
+    EXPECT_EQ(m_prompt.m_shown[0].type, MB_OK | MB_ICONERROR);
+    EXPECT_TRUE(Leftovers().empty());
+
+    std::error_code ec;
+    const auto space = std::filesystem::space(m_folder.Root(), ec);
+    if (ec || space.available >= 34405932998475u)
+        GTEST_SKIP() << "the scratch folder's disk cannot tell or has room for the whole file";
+    std::vector<XY> points;
+    for (int i = 0; i < 1000; ++i)
+        points.emplace_back(500100 + i * 0.01, 500050);
+    CDocData* many = MakeLine(points, 3);
+    many->m_pArray = new ARRAYREC;
+    many->m_pArray->m_nRows = 65535;
+    many->m_pArray->m_nCols = 65535;
+    many->m_pArray->m_dDx = 0.001;
+    many->m_pArray->m_dDy = 0.001;
+    many->RecalcBoundRect(&m_ctx);
+    DeleteObjectList(m_ctx.m_pCurrent->m_pFirst);
+    SetDocument(many);
+    m_prompt.m_shown.clear();
+    EXPECT_EQ(Export(false), "old");
+    ASSERT_EQ(m_prompt.m_shown.size(), 1u);
+    EXPECT_EQ(m_prompt.m_shown[0].text, u"layer 3 at 10.0, 5.0 needs 34405933 MB");
+}
+
+// Images cannot go into the file: they are named first, the rest is
+// written, and the file does not count as the whole drawing.
+TEST_F(PltWriter, ImagesAreNamedAndLeftOutAndTheFileIsNotWhole)
+{
+    m_table[173] = u"left out: %1";
+    // A named image, and one in a group known by its file's name.
+    SetDocument(LinkObjects({new CDocDataBitmap("photo", m_folder.Root() + "photo.bmp", 500000, 500000, 0, &m_ctx),
+                             MakeLine({{500000, 500000}, {500010, 500000}}),
+                             new CDocDataGroup(new CDocDataBitmap("", m_folder.Root() + "logo.bmp", 500000, 500000,
+                                                                  0, &m_ctx),
+                                               nullptr)}));
+    CFileTransPlt writer;
+    bool whole = true;
+    ASSERT_TRUE(writer.ExportPlt(m_path, &m_ctx, &whole));
+    EXPECT_FALSE(whole);
+    ASSERT_EQ(m_prompt.m_shown.size(), 1u);
+    EXPECT_EQ(m_prompt.m_shown[0].text, u"left out: photo, logo.bmp");
+    EXPECT_EQ(m_prompt.m_shown[0].type, MB_OK | MB_ICONWARNING);
+    std::string bytes;
+    ASSERT_TRUE(ReadWholeFile(m_path, bytes));
+    EXPECT_EQ(bytes, std::string(kHeader) + "LT;\r\nSP1;\r\nPU0,0;\r\nPD40,0;\r\nSP0;\r\n");
 }
 
 TEST_F(PltWriter, ExistingFileIsReplacedOnlyAfterConfirmation)
