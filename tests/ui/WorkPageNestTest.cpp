@@ -267,7 +267,7 @@ TEST_F(WorkPageNestTest, APlateTakesItsHoleAlongAndPartsWithoutPlaceAreCountedTo
     EXPECT_DOUBLE_EQ(after[2]->m_rcBound.m_xmin, 500050);
     EXPECT_DOUBLE_EQ(after[2]->m_rcBound.m_ymax, 500150);
     ASSERT_EQ(prompt.m_prompt.m_shown.size(), 1u);
-    EXPECT_EQ(prompt.m_prompt.m_shown[0].text, u"Parts that found no place on the sheet: 1");
+    EXPECT_EQ(prompt.m_prompt.m_shown[0].text, u"Parts that found no place on the sheet lie beside it, to its right, and are left selected: 1");
     // One undo step brings all three back.
     ASSERT_TRUE(CDocState::Undo(&doc.ctx));
     const std::vector<CDocData*> undone = Objects(doc.ctx);
