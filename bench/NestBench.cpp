@@ -1,7 +1,9 @@
 // Genetic nesting: one generation of 500 parts on a 900 x 600 mm sheet at a
 // 1 mm step (time recorded), how long Stop takes to end a worker in the
 // middle of a generation (target: 100 ms), and the making of the parts of
-// 2,000 plates that each hold three holes and a text (target: 50 ms).
+// 2,000 plates that each hold three holes and a text (target: 50 ms) and of
+// 16,000 concentric squares (target: 0.5 s, memory in proportion to the
+// nodes).
 #include "model/DocContext.h"
 #include "model/DocData.h"
 #include "model/DocDataChar.h"
@@ -12,6 +14,8 @@
 #include "model/NodeList.h"
 #include "platform/TickCount.h"
 #include "processing/NestEngine.h"
+
+#include "PeakMemory.h"
 
 #include <benchmark/benchmark.h>
 
@@ -192,5 +196,38 @@ void BM_NestBuildPartsOfPlates(benchmark::State& state)
     state.counters["parts"] = engine.m_nCount;
 }
 BENCHMARK(BM_NestBuildPartsOfPlates)->Unit(benchmark::kMillisecond)->Iterations(10);
+
+// 16,000 concentric squares, 1 mm apart, selected: one part of them all.
+// Each square is held by every larger one; the part building looks at the
+// largest first and at no other.
+void BM_NestBuildPartsOfConcentricSquares(benchmark::State& state)
+{
+    const int count = static_cast<int>(state.range(0));
+    CDocData* head = nullptr;
+    CDocData* tail = nullptr;
+    for (int k = count; k >= 1; --k) {
+        const double r = 5.0 * k;
+        Append(head, tail,
+               new CDocDataLine(Polygon({{-r, -r}, {r, -r}, {r, r}, {-r, r}, {-r, -r}}, 0.0, 0.0), 1, nullptr));
+    }
+    CDocListNode doc;
+    doc.m_pFirst = head;
+    DOCCONTEXT ctx;
+    ctx.m_pCurrent = &doc;
+    CNestEngine engine;
+    SetSheet(engine);
+    plat::ResetPeakMemory();
+    const double before = plat::ResidentMemoryMiB();
+    for (auto _ : state) {
+        engine.BuildParts(&ctx);
+        state.PauseTiming();
+        engine.Stop();
+        state.ResumeTiming();
+    }
+    engine.BuildParts(&ctx);
+    state.counters["parts"] = engine.m_nCount;
+    state.counters["peak_MiB_above_start"] = plat::PeakMemoryMiB() - before;
+}
+BENCHMARK(BM_NestBuildPartsOfConcentricSquares)->Arg(16000)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 } // namespace

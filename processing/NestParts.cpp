@@ -12,6 +12,7 @@
 #include <limits>
 #include <memory>
 #include <mutex>
+#include <tuple>
 
 namespace {
 
@@ -148,29 +149,35 @@ Piece MakePiece(CDocData* object)
 bool Holds(const plat::OutlineIndex& outline, const std::vector<Outline>& lists)
 {
     bool inside = false;
+    std::vector<std::uint8_t> classes;
     for (const Outline& o : lists) {
         for (const DOCNODE* n = o.nodes; n != nullptr; n = n->m_pNext) {
             const std::uint8_t k = outline.Classify(n->m_x, n->m_y);
             if (k == 0)
                 return false;
             inside = inside || k == 2;
+            classes.push_back(k);
         }
     }
+    // The segments between the nodes; one from a node strictly inside that
+    // meets no edge is inside without further test.
+    std::size_t at = 0;
+    auto along = [&](const DOCNODE* a, const DOCNODE* b, std::uint8_t from) {
+        const std::uint8_t k = outline.ClassifySegment(a->m_x, a->m_y, b->m_x, b->m_y, from == 2);
+        inside = inside || k == 2;
+        return k != 0;
+    };
     for (const Outline& o : lists) {
         const DOCNODE* last = o.nodes;
-        for (const DOCNODE* n = o.nodes; n != nullptr && n->m_pNext != nullptr; n = n->m_pNext) {
-            const std::uint8_t k = outline.ClassifySegment(n->m_x, n->m_y, n->m_pNext->m_x, n->m_pNext->m_y);
-            if (k == 0)
+        for (const DOCNODE* n = o.nodes; n != nullptr && n->m_pNext != nullptr; n = n->m_pNext, ++at) {
+            if (!along(n, n->m_pNext, classes[at]))
                 return false;
-            inside = inside || k == 2;
             last = n->m_pNext;
         }
-        if (o.closed && (last->m_x != o.nodes->m_x || last->m_y != o.nodes->m_y)) {
-            const std::uint8_t k = outline.ClassifySegment(last->m_x, last->m_y, o.nodes->m_x, o.nodes->m_y);
-            if (k == 0)
-                return false;
-            inside = inside || k == 2;
-        }
+        if (o.nodes != nullptr && o.closed && (last->m_x != o.nodes->m_x || last->m_y != o.nodes->m_y) &&
+            !along(last, o.nodes, classes[at]))
+            return false;
+        at += o.nodes != nullptr ? 1 : 0;
     }
     return inside;
 }
@@ -225,8 +232,9 @@ std::vector<CDocData*> Gather(CDocData* first)
     std::vector<CDocData*> gathered;
     for (CDocData* o : all) {
         bool take = o->IsSelected() != 0;
-        if (!take) {
-            const CGeoBox b = o->GetBoundRect();
+        const CGeoBox b = o->GetBoundRect();
+        // An object without a box lies inside nothing.
+        if (!take && b.m_xmin <= b.m_xmax && b.m_ymin <= b.m_ymax) {
             grid.ForEachInRectShared(
                 b.m_xmin, b.m_xmax, b.m_ymin, b.m_ymax, [](std::uint32_t) { return true; },
                 [&](std::uint32_t k) { take = take || BoxWithin(b, boxes[k]); });
@@ -502,6 +510,11 @@ std::vector<NestPart> MakeNestParts(CDocData* first, std::vector<CDocData*>& tak
         if (owner[i] == i)
             parts.push_back(MakePart(pieces[i], members[i]));
     }
+    // What the parts did not take, freed side by side.
+    InChunks(n, [&](std::size_t i) {
+        pieces[i].FreeOutlines();
+        pieces[i].copy.reset();
+    });
     // Largest area first; equal areas in document order.
     std::stable_sort(parts.begin(), parts.end(),
                      [](const NestPart& a, const NestPart& b) { return a.m_dArea > b.m_dArea; });

@@ -184,7 +184,7 @@ bool OutlineIndex::VerticalGaps(double x, double y, double& up, double& down) co
     return true;
 }
 
-std::uint8_t OutlineIndex::ClassifySegment(double ax, double ay, double bx, double by) const
+std::uint8_t OutlineIndex::ClassifySegment(double ax, double ay, double bx, double by, bool startInside) const
 {
     if (m_edges == 0)
         return 255;
@@ -196,7 +196,8 @@ std::uint8_t OutlineIndex::ClassifySegment(double ax, double ay, double bx, doub
     // Where along the segment (0 .. 1) it meets an edge: crossings, touches,
     // and both ends of an edge it runs along. A cut too many only splits a
     // piece in two; the tolerance errs that way.
-    std::vector<double> cuts{0.0, 1.0};
+    thread_local std::vector<double> cuts;
+    cuts.assign({0.0, 1.0});
     const double x0 = std::min(ax, bx), x1 = std::max(ax, bx);
     const double y0 = std::min(ay, by), y1 = std::max(ay, by);
     auto look = [&](std::uint32_t e) {
@@ -234,13 +235,16 @@ std::uint8_t OutlineIndex::ClassifySegment(double ax, double ay, double bx, doub
                 const std::uint32_t e = m_list[i];
                 const Pt& p = m_pts[e];
                 const Pt& q = m_pts[(e + 1) % n];
-                if (std::max(BucketOf(std::min(p.x, q.x)), q0) == k)
+                if (q0 == q1 || std::max(BucketOf(std::min(p.x, q.x)), q0) == k)
                     look(e);
             }
         }
     }
     for (std::uint32_t e : m_wide)
         look(e);
+    // Meeting no edge, it lies all on one side, as its start does.
+    if (cuts.size() == 2 && startInside)
+        return 2;
     std::sort(cuts.begin(), cuts.end());
     std::uint8_t answer = 1;
     for (std::size_t i = 0; i + 1 < cuts.size(); ++i) {

@@ -36,8 +36,10 @@ public:
     // strictly inside. The segment is cut where it meets the outline and
     // each piece between two cuts is classified by its middle, so a segment
     // whose ends are inside but that crosses a notch is outside. 255 with
-    // fewer than three nodes.
-    std::uint8_t ClassifySegment(double ax, double ay, double bx, double by) const;
+    // fewer than three nodes. `startInside` tells that (ax, ay) is known to
+    // be strictly inside, which spares a segment that meets no edge any
+    // further test.
+    std::uint8_t ClassifySegment(double ax, double ay, double bx, double by, bool startInside = false) const;
 
 private:
     struct Pt {
