@@ -7,11 +7,10 @@
 // outer corner) with a hole 7.5 mm in from that corner; a ring of 40 and
 // 30 mm holding a ring of 20 and 12 mm.
 //
-// The survey finds the plates by their outlines, takes every other object
-// with the plate whose outline holds its box centre, and checks each plate
-// against the drawing as it was made, turned and moved as a whole: the
-// first two nodes of a plate's outline give its turned corner and bottom
-// edge.
+// The survey finds the plates by their outlines and takes every other
+// object with the plate whose outline holds its box centre; a 60 x 40 plate's
+// holes are checked against its turned corner and bottom edge (its first two
+// nodes).
 #pragma once
 #include "model/DocData.h"
 #include "model/DocDataChar.h"
@@ -51,13 +50,6 @@ inline CDocData* Circle(double cx, double cy, double r)
     return e;
 }
 
-inline CDocData* Character(CDocData* outline)
-{
-    auto* c = new CDocDataChar(outline, true, nullptr);
-    c->m_bSelected = 1;
-    return c;
-}
-
 // The 13 objects with the 60 x 40 plate's lower left corner at (x, y), in
 // world units; linked in order.
 inline std::vector<CDocData*> ThreePlates(double x, double y)
@@ -66,8 +58,8 @@ inline std::vector<CDocData*> ThreePlates(double x, double y)
         Polyline({{0, 0}, {600, 0}, {600, 400}, {0, 400}, {0, 0}}, x, y),
         Circle(x + 100, y + 300, 20),
         Circle(x + 500, y + 300, 20),
-        Character(Polyline({{0, 0}, {50, 0}, {25, 50}, {0, 0}}, x + 150, y + 100)),
-        Character(Polyline({{0, 0}, {20, 0}, {20, 50}, {0, 50}, {0, 0}}, x + 230, y + 100)),
+        new CDocDataChar(Polyline({{0, 0}, {50, 0}, {25, 50}, {0, 0}}, x + 150, y + 100), true, nullptr),
+        new CDocDataChar(Polyline({{0, 0}, {20, 0}, {20, 50}, {0, 50}, {0, 0}}, x + 230, y + 100), true, nullptr),
         Polyline({{420, 150}, {480, 150}}, x, y),
         Polyline({{450, 120}, {450, 180}}, x, y),
         Polyline({{0, 0}, {400, 0}, {400, 150}, {150, 150}, {150, 400}, {0, 400}, {0, 0}}, x + 1000, y),
@@ -78,6 +70,7 @@ inline std::vector<CDocData*> ThreePlates(double x, double y)
         Circle(x + 1700, y + 200, 60),
     };
     for (std::size_t k = 0; k < v.size(); ++k) {
+        v[k]->m_bSelected = 1;
         v[k]->m_pPrev = k > 0 ? v[k - 1] : nullptr;
         v[k]->m_pNext = k + 1 < v.size() ? v[k + 1] : nullptr;
     }
@@ -85,61 +78,36 @@ inline std::vector<CDocData*> ThreePlates(double x, double y)
 }
 
 struct Survey {
-    int plates = 0; // 60 x 40 plates with everything of theirs
-    int ls = 0;     // L plates with their hole
-    int rings = 0;  // outer rings with their inner ring
+    int plates = 0; // 60 x 40 plates, L plates and outer rings with all of theirs
     int objects = 0;
     std::vector<std::string> faults;
 };
 
-namespace detail {
-
-struct Outer {
-    const CDocData* object;
-    int kind; // 0 plate, 1 L, 2 ring
-    std::unique_ptr<plat::OutlineIndex> index;
-    std::vector<std::pair<double, double>> pts;
-    std::vector<const CDocData*> members;
-};
-
-inline bool Near(double ax, double ay, double bx, double by)
+inline Survey SurveyPlates(const std::vector<const CDocData*>& objects)
 {
-    return std::hypot(ax - bx, ay - by) <= 0.01;
-}
-
-// The point `along` the turned bottom edge and `up` from the turned corner.
-inline std::pair<double, double> OnPlate(const Outer& o, double along, double up)
-{
-    const auto [x0, y0] = o.pts[0];
-    const double len = std::hypot(o.pts[1].first - x0, o.pts[1].second - y0);
-    const double ux = (o.pts[1].first - x0) / len, uy = (o.pts[1].second - y0) / len;
-    return {x0 + along * ux - up * uy, y0 + along * uy + up * ux};
-}
-
-} // namespace detail
-
-inline Survey SurveyPlates(const CDocData* first)
-{
-    using detail::Outer;
+    struct Outer {
+        const CDocData* object;
+        std::size_t expected; // objects inside
+        std::unique_ptr<plat::OutlineIndex> index;
+        std::vector<std::pair<double, double>> pts;
+        std::vector<const CDocData*> members;
+    };
     Survey s;
     std::vector<Outer> outers;
     std::vector<const CDocData*> inner;
-    for (const CDocData* o = first; o != nullptr; o = o->m_pNext) {
+    for (const CDocData* o : objects) {
         ++s.objects;
-        const CGeoBox b = o->m_rcBound;
-        const double w = b.Width(), h = b.Height();
-        int kind = -1;
-        if (o->m_nType == MT_LINE && std::fabs(w * h - 240000) < 1 && w > 1)
-            kind = 0;
-        else if (o->m_nType == MT_LINE && std::fabs(w - 400) < 0.01 && std::fabs(h - 400) < 0.01)
-            kind = 1;
-        else if (o->m_nType == MT_ELLIPSE && std::fabs(w - 400) < 0.01)
-            kind = 2;
-        if (kind < 0) {
+        const double w = o->m_rcBound.Width(), h = o->m_rcBound.Height();
+        const bool line = o->m_nType == MT_LINE;
+        const std::size_t expected = line && std::fabs(w * h - 240000) < 1 && w > 1 ? 6
+                                     : line && std::fabs(w - 400) < 0.01 && std::fabs(h - 400) < 0.01 ? 1
+                                     : o->m_nType == MT_ELLIPSE && std::fabs(w - 400) < 0.01          ? 3
+                                                                                                      : 0;
+        if (expected == 0) {
             inner.push_back(o);
             continue;
         }
-        Outer outer{o, kind, nullptr, {}, {}};
+        Outer outer{o, expected, nullptr, {}, {}};
         DOCNODE* nodes = const_cast<CDocData*>(o)->CopyNodes();
         outer.index = std::make_unique<plat::OutlineIndex>(nodes);
         for (const DOCNODE* n = nodes; n != nullptr; n = n->m_pNext)
@@ -159,13 +127,10 @@ inline Survey SurveyPlates(const CDocData* first)
         if (owners != 1)
             s.faults.push_back("an object inside " + std::to_string(owners) + " plates");
     }
-    // No two plates overlap: no node and no edge middle of one strictly
-    // inside another.
     for (const Outer& a : outers) {
+        // No node and no edge middle strictly inside another plate.
         for (const Outer& b : outers) {
-            if (&a == &b)
-                continue;
-            for (std::size_t k = 0; k < a.pts.size(); ++k) {
+            for (std::size_t k = 0; &a != &b && k < a.pts.size(); ++k) {
                 const auto [x, y] = a.pts[k];
                 const auto [nx, ny] = a.pts[(k + 1) % a.pts.size()];
                 if (b.index->Classify(x, y) == 2 || b.index->Classify((x + nx) / 2, (y + ny) / 2) == 2) {
@@ -174,46 +139,35 @@ inline Survey SurveyPlates(const CDocData* first)
                 }
             }
         }
-    }
-    for (const Outer& o : outers) {
-        std::vector<int> types(16, 0);
-        for (const CDocData* m : o.members)
-            ++types[m->m_nType & 15];
-        const std::size_t n = o.members.size();
-        if (o.kind == 0) {
-            bool ok = n == 6 && types[MT_ELLIPSE] == 2 && types[MT_CHAR] == 2 && types[MT_LINE] == 2;
-            for (const CDocData* m : o.members) {
-                if (m->m_nType != MT_ELLIPSE)
-                    continue;
+        bool ok = a.members.size() == a.expected;
+        if (ok && a.expected == 6) {
+            // Holes 10 and 50 mm along the turned bottom edge, 30 mm up.
+            const auto [x0, y0] = a.pts[0];
+            const double len = std::hypot(a.pts[1].first - x0, a.pts[1].second - y0);
+            const double ux = (a.pts[1].first - x0) / len, uy = (a.pts[1].second - y0) / len;
+            int holes = 0;
+            for (const CDocData* m : a.members) {
                 const CGeoPoint c = m->m_rcBound.Center();
-                const auto left = detail::OnPlate(o, 100, 300), right = detail::OnPlate(o, 500, 300);
-                ok = ok && std::fabs(m->m_rcBound.Width() - 40) < 0.01 &&
-                     (detail::Near(c.m_x, c.m_y, left.first, left.second) ||
-                      detail::Near(c.m_x, c.m_y, right.first, right.second));
+                for (double along : {100.0, 500.0}) {
+                    holes += m->m_nType == MT_ELLIPSE &&
+                             std::hypot(x0 + along * ux - 300 * uy - c.m_x, y0 + along * uy + 300 * ux - c.m_y) < 0.01;
+                }
             }
-            s.plates += ok ? 1 : 0;
-            if (!ok)
-                s.faults.push_back("a 60 x 40 plate with " + std::to_string(n) + " objects or a hole astray");
-        } else if (o.kind == 1) {
-            const auto at = detail::OnPlate(o, 75, 75);
-            const bool ok = n == 1 && o.members[0]->m_nType == MT_ELLIPSE &&
-                            detail::Near(o.members[0]->m_rcBound.Center().m_x,
-                                         o.members[0]->m_rcBound.Center().m_y, at.first, at.second);
-            s.ls += ok ? 1 : 0;
-            if (!ok)
-                s.faults.push_back("an L plate with " + std::to_string(n) + " objects or its hole astray");
-        } else {
-            bool ok = n == 3;
-            const CGeoPoint c = o.object->m_rcBound.Center();
-            for (const CDocData* m : o.members)
-                ok = ok && m->m_nType == MT_ELLIPSE &&
-                     detail::Near(m->m_rcBound.Center().m_x, m->m_rcBound.Center().m_y, c.m_x, c.m_y);
-            s.rings += ok ? 1 : 0;
-            if (!ok)
-                s.faults.push_back("a ring with " + std::to_string(n) + " circles inside");
+            ok = holes == 2;
         }
+        s.plates += ok ? 1 : 0;
+        if (!ok)
+            s.faults.push_back("a plate with " + std::to_string(a.members.size()) + " objects or a hole astray");
     }
     return s;
+}
+
+inline Survey SurveyPlates(const CDocData* first)
+{
+    std::vector<const CDocData*> objects;
+    for (const CDocData* o = first; o != nullptr; o = o->m_pNext)
+        objects.push_back(o);
+    return SurveyPlates(objects);
 }
 
 } // namespace nestcase

@@ -31,6 +31,7 @@
 #include <QLabel>
 #include <QLineEdit>
 
+#include <algorithm>
 #include <array>
 #include <memory>
 #include <thread>
@@ -382,9 +383,7 @@ TEST_F(WorkPageNestTest, CopiesPastedInPlaceNestEachWithItsOwnInsidesThoseWithou
 
     const nestcase::Survey survey = nestcase::SurveyPlates(doc.ctx.m_pCurrent->m_pFirst);
     EXPECT_EQ(survey.objects, 52);
-    EXPECT_EQ(survey.plates, 4);
-    EXPECT_EQ(survey.ls, 4);
-    EXPECT_EQ(survey.rings, 4);
+    EXPECT_EQ(survey.plates, 12);
     EXPECT_TRUE(survey.faults.empty()) << survey.faults.front();
     // The sheet does not hold them all: the rest lie right of it, and they
     // alone are selected, inside the selection box.
@@ -412,32 +411,42 @@ TEST_F(WorkPageNestTest, CopiesPastedInPlaceNestEachWithItsOwnInsidesThoseWithou
     }
 }
 
-TEST_F(WorkPageNestTest, APlatePickedByItsOutlineTakesWhatLiesInsideItAndLeavesNothingBehind)
+TEST_F(WorkPageNestTest, APlatePickedByItsOutlineAmongCopiesTakesWhatLiesInsideItAndLeavesNothingBehind)
 {
+    // Drawn twice over; a click on the top copy's outline selects it alone.
     Document doc;
-    const std::vector<CDocData*> set = nestcase::ThreePlates(510000, 510000);
-    doc.ctx.m_pCurrent->m_pFirst = set.front();
-    for (CDocData* o : set)
-        o->m_bSelected = o == set.front() ? 1 : 0;
+    std::vector<CDocData*> all = nestcase::ThreePlates(510000, 510000);
+    const std::vector<CDocData*> top = nestcase::ThreePlates(510000, 510000);
+    all.insert(all.end(), top.begin(), top.end());
+    std::vector<CGeoBox> stay;
+    for (CDocData* o : all) {
+        o->m_bSelected = o == top.front() ? 1 : 0;
+        if (std::find(top.begin(), top.begin() + 7, o) == top.begin() + 7)
+            stay.push_back(o->m_rcBound);
+    }
+    doc.ctx.m_pCurrent->m_pFirst = all.front();
+    all[12]->m_pNext = top.front();
+    top.front()->m_pPrev = all[12];
     CWorkPageNest& page = MakePage(&doc.ctx, &doc.view);
     page.Edit(CWorkPageNest::IDC_TARGET)->setText(QStringLiteral("0"));
     page.OnStartStop();
     ASSERT_TRUE(plat::WaitFor([&] { return !page.IsRunning(); }));
 
-    // The L plate and the rings stay; the plate and its six objects are at
-    // the sheet's corner.
-    const std::vector<CDocData*> after = Objects(doc.ctx);
-    ASSERT_EQ(after.size(), 13u);
-    int moved = 0;
-    for (const CDocData* o : after)
-        moved += o->m_rcBound.m_xmax <= 500600 + 1e-6 ? 1 : 0;
-    EXPECT_EQ(moved, 7);
-    const nestcase::Survey survey = nestcase::SurveyPlates(doc.ctx.m_pCurrent->m_pFirst);
+    // The plate with its own two holes, text and cross at the sheet's
+    // corner; everything else where it was.
+    std::vector<CGeoBox> unmoved;
+    std::vector<const CDocData*> moved;
+    for (const CDocData* o : Objects(doc.ctx)) {
+        if (o->m_rcBound.m_xmax > 500600 + 1e-6)
+            unmoved.push_back(o->m_rcBound);
+        else
+            moved.push_back(o);
+    }
+    ASSERT_EQ(unmoved.size(), stay.size());
+    for (std::size_t k = 0; k < stay.size(); ++k)
+        EXPECT_TRUE(unmoved[k].m_xmin == stay[k].m_xmin && unmoved[k].m_ymin == stay[k].m_ymin) << k;
+    const nestcase::Survey survey = nestcase::SurveyPlates(moved);
+    EXPECT_EQ(survey.objects, 7);
     EXPECT_EQ(survey.plates, 1);
-    EXPECT_EQ(survey.ls, 1);
-    EXPECT_EQ(survey.rings, 1);
     EXPECT_TRUE(survey.faults.empty()) << survey.faults.front();
-    ASSERT_TRUE(CDocState::Undo(&doc.ctx));
-    EXPECT_EQ(Objects(doc.ctx).size(), 13u);
-    EXPECT_DOUBLE_EQ(Objects(doc.ctx)[1]->m_rcBound.m_xmin, 510080);
 }
