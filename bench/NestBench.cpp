@@ -176,42 +176,12 @@ void BM_NestStopAndTakeResult(benchmark::State& state)
 }
 BENCHMARK(BM_NestStopAndTakeResult)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
 
-// Parts of 2,000 plates, 10,000 selected objects: each plate with its holes
-// and its text is one part (target: 50 ms).
-void BM_NestBuildPartsOfPlates(benchmark::State& state)
+// BuildParts of the list, timed; the engine freed between runs. Reports the
+// number of parts and the peak of the resident memory above what it was.
+void TimeBuildParts(benchmark::State& state, CDocData* objects)
 {
     CDocListNode doc;
-    doc.m_pFirst = MakePlates(2000);
-    DOCCONTEXT ctx;
-    ctx.m_pCurrent = &doc;
-    CNestEngine engine;
-    SetSheet(engine);
-    for (auto _ : state) {
-        engine.BuildParts(&ctx);
-        state.PauseTiming();
-        engine.Stop();
-        state.ResumeTiming();
-    }
-    engine.BuildParts(&ctx);
-    state.counters["parts"] = engine.m_nCount;
-}
-BENCHMARK(BM_NestBuildPartsOfPlates)->Unit(benchmark::kMillisecond)->Iterations(10);
-
-// 16,000 concentric squares, 1 mm apart, selected: one part of them all.
-// Each square is held by every larger one; the part building looks at the
-// largest first and at no other.
-void BM_NestBuildPartsOfConcentricSquares(benchmark::State& state)
-{
-    const int count = static_cast<int>(state.range(0));
-    CDocData* head = nullptr;
-    CDocData* tail = nullptr;
-    for (int k = count; k >= 1; --k) {
-        const double r = 5.0 * k;
-        Append(head, tail,
-               new CDocDataLine(Polygon({{-r, -r}, {r, -r}, {r, r}, {-r, r}, {-r, -r}}, 0.0, 0.0), 1, nullptr));
-    }
-    CDocListNode doc;
-    doc.m_pFirst = head;
+    doc.m_pFirst = objects;
     DOCCONTEXT ctx;
     ctx.m_pCurrent = &doc;
     CNestEngine engine;
@@ -227,6 +197,29 @@ void BM_NestBuildPartsOfConcentricSquares(benchmark::State& state)
     engine.BuildParts(&ctx);
     state.counters["parts"] = engine.m_nCount;
     state.counters["peak_MiB_above_start"] = plat::PeakMemoryMiB() - before;
+}
+
+// Parts of 2,000 plates, 10,000 selected objects: each plate with its holes
+// and its text is one part (target: 50 ms).
+void BM_NestBuildPartsOfPlates(benchmark::State& state)
+{
+    TimeBuildParts(state, MakePlates(2000));
+}
+BENCHMARK(BM_NestBuildPartsOfPlates)->Unit(benchmark::kMillisecond)->Iterations(10);
+
+// 16,000 concentric squares, 1 mm apart, selected: one part of them all
+// (target: 0.5 s). Each square is held by every larger one; the part
+// building asks the largest first and no other.
+void BM_NestBuildPartsOfConcentricSquares(benchmark::State& state)
+{
+    CDocData* head = nullptr;
+    CDocData* tail = nullptr;
+    for (auto k = state.range(0); k >= 1; --k) {
+        const double r = 5.0 * static_cast<double>(k);
+        Append(head, tail,
+               new CDocDataLine(Polygon({{-r, -r}, {r, -r}, {r, r}, {-r, r}, {-r, -r}}, 0.0, 0.0), 1, nullptr));
+    }
+    TimeBuildParts(state, head);
 }
 BENCHMARK(BM_NestBuildPartsOfConcentricSquares)->Arg(16000)->Unit(benchmark::kMillisecond)->Iterations(5);
 

@@ -49,15 +49,6 @@ protected:
     CNestEngine m_engine;
 };
 
-void InsertObjectAfter(CDocData* at, CDocData* o)
-{
-    o->m_pPrev = at;
-    o->m_pNext = at->m_pNext;
-    if (at->m_pNext != nullptr)
-        at->m_pNext->m_pPrev = o;
-    at->m_pNext = o;
-}
-
 TEST_F(NestParts, CoincidingCopiesOfAnArrayExplosionEachCarryOneCopyOfWhatTheirPlateHolds)
 {
     // 3 x 1 at a pitch of 0: each object's two copies lie on it, linked
@@ -67,8 +58,10 @@ TEST_F(NestParts, CoincidingCopiesOfAnArrayExplosionEachCarryOneCopyOfWhatTheirP
     for (CDocData* o : set) {
         if (o->m_nType == MT_CHAR) {
             // A character keeps no array: it is duplicated instead.
-            for (int k = 0; k < 2; ++k)
-                InsertObjectAfter(o, CloneDocData(o, false));
+            for (int k = 0; k < 2; ++k) {
+                CDocData* copy = CloneDocData(o, false);
+                LinkAfter(m_doc.m_pFirst, o, copy, copy);
+            }
             continue;
         }
         o->m_pArray = new ARRAYREC;
