@@ -9,9 +9,9 @@
 // A part is a selected object together with every object, selected or not,
 // that lies inside its closed outline (holes, islands in them, engravings,
 // texts, fold lines), at any depth (NestParts.h); a selected group or text is
-// one part with what lies inside its members. Parts are placed on their outer outlines, flattened: curves as
-// their output polylines, groups and texts as their children's outlines,
-// images as their box. The result is a copy of each original object turned
+// one part with what lies inside its members. Parts are placed on their
+// outer outlines, flattened: curves as their output polylines, groups and
+// texts as their children's outlines, images as their box. The result is a copy of each original object turned
 // and moved with its part, so class, curves, layer, colour and the places of
 // the part's members relative to each other stay.
 //
