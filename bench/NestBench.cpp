@@ -8,6 +8,7 @@
 #include "model/DocData.h"
 #include "model/DocDataChar.h"
 #include "model/DocDataEllipse.h"
+#include "model/DocDataGroup.h"
 #include "model/DocDataLine.h"
 #include "model/DocDataRect.h"
 #include "model/DocListNode.h"
@@ -207,9 +208,9 @@ void BM_NestBuildPartsOfPlates(benchmark::State& state)
 }
 BENCHMARK(BM_NestBuildPartsOfPlates)->Unit(benchmark::kMillisecond)->Iterations(10);
 
-// 16,000 concentric squares, 1 mm apart, selected: one part of them all
-// (target: 0.5 s). Each square is held by every larger one; the part
-// building asks the largest first and no other.
+// 16,000 concentric squares, 1 mm apart, selected, loose or in one group:
+// one part of them all (target: 0.5 s). Each square is held by every larger
+// one; the part building asks the largest first and no other.
 void BM_NestBuildPartsOfConcentricSquares(benchmark::State& state)
 {
     CDocData* head = nullptr;
@@ -219,8 +220,16 @@ void BM_NestBuildPartsOfConcentricSquares(benchmark::State& state)
         Append(head, tail,
                new CDocDataLine(Polygon({{-r, -r}, {r, -r}, {r, r}, {-r, r}, {-r, -r}}, 0.0, 0.0), 1, nullptr));
     }
+    if (state.range(1) != 0) {
+        head = new CDocDataGroup(head, nullptr);
+        head->m_bSelected = 1;
+    }
     TimeBuildParts(state, head);
 }
-BENCHMARK(BM_NestBuildPartsOfConcentricSquares)->Arg(16000)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_NestBuildPartsOfConcentricSquares)
+    ->ArgsProduct({{16000}, {0, 1}})
+    ->ArgNames({"squares", "grouped"})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5);
 
 } // namespace

@@ -245,6 +245,75 @@ std::vector<CDocData*> Gather(CDocData* first)
     return gathered;
 }
 
+// Closed outlines, largest box first (equal boxes side by side, by owner),
+// filed for the search of the largest that holds something: a grid of their
+// boxes answers which lie around a point, earliest first, and an outline is
+// indexed when it is first asked. Searches may run side by side.
+class Holders {
+public:
+    struct Entry {
+        std::uint32_t owner;
+        const Outline* outline;
+        double area;
+    };
+
+    explicit Holders(std::vector<Entry> entries)
+        : m_entries(std::move(entries)), m_grid(CellOf(m_entries), m_entries.size()),
+          m_index(new std::unique_ptr<plat::OutlineIndex>[m_entries.size()]),
+          m_indexed(new std::once_flag[m_entries.size()])
+    {
+        std::stable_sort(m_entries.begin(), m_entries.end(), [](const Entry& a, const Entry& b) {
+            const CGeoBox &p = a.outline->box, &q = b.outline->box;
+            return std::make_tuple(-a.area, p.m_xmin, p.m_ymin, p.m_xmax, p.m_ymax, a.owner) <
+                   std::make_tuple(-b.area, q.m_xmin, q.m_ymin, q.m_xmax, q.m_ymax, b.owner);
+        });
+        // Filed from 1, so that a search from 0 reaches the largest.
+        for (std::uint32_t e = 0; e < m_entries.size(); ++e) {
+            const CGeoBox& b = m_entries[e].outline->box;
+            m_grid.AddBox(b.m_xmin, b.m_xmax, b.m_ymin, b.m_ymax, e + 1);
+        }
+        m_grid.Build();
+    }
+
+    std::uint32_t Size() const { return static_cast<std::uint32_t>(m_entries.size()); }
+    const Entry& operator[](std::uint32_t e) const { return m_entries[e]; }
+
+    // Whether entry e holds the lists, whose box is `box`.
+    bool HoldsAt(std::uint32_t e, const CGeoBox& box, const std::vector<Outline>& lists)
+    {
+        const Outline& o = *m_entries[e].outline;
+        if (!BoxWithin(box, o.box))
+            return false;
+        std::call_once(m_indexed[e], [&] { m_index[e] = std::make_unique<plat::OutlineIndex>(o.nodes); });
+        return Holds(*m_index[e], lists);
+    }
+
+    // The earliest (largest) entry that `admit` lets ask and that holds the
+    // lists of the box; kNoPiece when none does.
+    template <typename Admit>
+    std::uint32_t Largest(const CGeoBox& box, const std::vector<Outline>& lists, Admit admit)
+    {
+        const std::uint32_t e = m_grid.FindEarliestAround(
+            box.m_xmin, box.m_ymin, 0, [](std::uint32_t) { return true; },
+            [&](std::uint32_t k) { return admit(k - 1) && HoldsAt(k - 1, box, lists); });
+        return e == plat::SpatialGrid::kNone ? kNoPiece : e - 1;
+    }
+
+private:
+    static double CellOf(const std::vector<Entry>& entries)
+    {
+        std::vector<double> sizes;
+        for (const Entry& e : entries)
+            sizes.push_back(std::max(e.outline->box.Width(), e.outline->box.Height()));
+        return CellFor(std::move(sizes));
+    }
+
+    std::vector<Entry> m_entries;
+    plat::SpatialGrid m_grid;
+    std::unique_ptr<std::unique_ptr<plat::OutlineIndex>[]> m_index;
+    std::unique_ptr<std::once_flag[]> m_indexed;
+};
+
 // Each piece's container: the closed outline of another piece that holds
 // all of it, of the largest box where several do (a container's box is
 // larger than the piece's in at least one bound, so following containers
@@ -253,72 +322,31 @@ std::vector<CDocData*> Gather(CDocData* first)
 // coinciding copies.
 void FindContainers(std::vector<Piece>& pieces)
 {
-    struct Entry {
-        std::uint32_t piece;
-        const Outline* outline;
-        double area;
-    };
-    std::vector<Entry> entries;
+    std::vector<Holders::Entry> list;
     for (std::uint32_t i = 0; i < pieces.size(); ++i) {
         if (!pieces[i].finite)
             continue;
         for (const Outline& o : pieces[i].outlines) {
             if (o.closed)
-                entries.push_back({i, &o, o.box.Width() * o.box.Height()});
+                list.push_back({i, &o, o.box.Width() * o.box.Height()});
         }
     }
-    if (entries.empty())
+    if (list.empty())
         return;
-    // Largest first; equal boxes side by side, in document order.
-    std::stable_sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) {
-        const CGeoBox &p = a.outline->box, &q = b.outline->box;
-        if (a.area != b.area)
-            return a.area > b.area;
-        if (p.m_xmin != q.m_xmin)
-            return p.m_xmin < q.m_xmin;
-        if (p.m_ymin != q.m_ymin)
-            return p.m_ymin < q.m_ymin;
-        if (p.m_xmax != q.m_xmax)
-            return p.m_xmax < q.m_xmax;
-        if (p.m_ymax != q.m_ymax)
-            return p.m_ymax < q.m_ymax;
-        return a.piece < b.piece;
-    });
-    std::vector<double> sizes;
-    for (const Entry& e : entries)
-        sizes.push_back(std::max(e.outline->box.Width(), e.outline->box.Height()));
-    // Filed from 1, so that a search from 0 reaches the largest.
-    plat::SpatialGrid grid(CellFor(std::move(sizes)), entries.size());
-    for (std::uint32_t e = 0; e < entries.size(); ++e) {
-        const CGeoBox& b = entries[e].outline->box;
-        grid.AddBox(b.m_xmin, b.m_xmax, b.m_ymin, b.m_ymax, e + 1);
-    }
-    grid.Build();
-    // An outline is indexed when a piece first asks whether it is held.
-    const std::size_t count = entries.size();
-    std::unique_ptr<std::unique_ptr<plat::OutlineIndex>[]> index(new std::unique_ptr<plat::OutlineIndex>[count]);
-    std::unique_ptr<std::once_flag[]> indexed(new std::once_flag[count]);
-    auto holds = [&](std::uint32_t e, std::uint32_t i) {
-        const Entry& entry = entries[e];
-        const Piece& p = pieces[i];
-        if (entry.piece == i || !BoxWithin(p.box, entry.outline->box) || SameBox(p.box, pieces[entry.piece].box))
-            return false;
-        std::call_once(indexed[e], [&] { index[e] = std::make_unique<plat::OutlineIndex>(entry.outline->nodes); });
-        return Holds(*index[e], p.outlines);
+    Holders entries(std::move(list));
+    const std::uint32_t count = entries.Size();
+    auto admit = [&](std::uint32_t e, std::uint32_t i) {
+        return entries[e].owner != i && !SameBox(pieces[i].box, pieces[entries[e].owner].box);
     };
-    // The largest holder: the earliest entry around the piece's lower-left
-    // corner that holds it.
+    auto holds = [&](std::uint32_t e, std::uint32_t i) {
+        return admit(e, i) && entries.HoldsAt(e, pieces[i].box, pieces[i].outlines);
+    };
     std::vector<std::uint32_t> found(pieces.size(), kNoPiece);
     InChunks(pieces.size(), [&](std::size_t i) {
         const Piece& p = pieces[i];
-        if (!p.finite || !p.any)
-            return;
         const auto piece = static_cast<std::uint32_t>(i);
-        const std::uint32_t e = grid.FindEarliestAround(
-            p.box.m_xmin, p.box.m_ymin, 0, [](std::uint32_t) { return true; },
-            [&](std::uint32_t k) { return holds(k - 1, piece); });
-        if (e != plat::SpatialGrid::kNone)
-            found[i] = e - 1;
+        if (p.finite && p.any)
+            found[i] = entries.Largest(p.box, p.outlines, [&](std::uint32_t e) { return admit(e, piece); });
     });
     // The run of coinciding entries each entry belongs to.
     std::vector<std::uint32_t> runStart(count), runEnd(count);
@@ -352,7 +380,7 @@ void FindContainers(std::vector<Piece>& pieces)
         const std::uint32_t run = runStart[found[shared[s]]];
         holders.clear();
         for (std::uint32_t e = run; e < runEnd[run]; ++e) {
-            if (holders.empty() || entries[holders.back()].piece != entries[e].piece)
+            if (holders.empty() || entries[holders.back()].owner != entries[e].owner)
                 holders.push_back(e);
         }
         const std::size_t m = t - s;
@@ -366,7 +394,7 @@ void FindContainers(std::vector<Piece>& pieces)
     }
     for (std::uint32_t i = 0; i < pieces.size(); ++i) {
         if (found[i] != kNoPiece)
-            pieces[i].parent = entries[found[i]].piece;
+            pieces[i].parent = entries[found[i]].owner;
     }
 }
 
@@ -398,20 +426,21 @@ NestPart MakePart(Piece& outer, const std::vector<Piece*>& members)
         return part;
     }
     std::vector<Outline>& outlines = outer.outlines;
+    // An outline is inner when a larger closed one of the same piece holds
+    // it; a group of many nested outlines is searched as the pieces are.
     std::vector<bool> inner(outlines.size(), false);
-    if (outlines.size() > 1) {
-        for (std::size_t j = 0; j < outlines.size(); ++j) {
-            if (!outlines[j].closed)
-                continue;
-            std::unique_ptr<plat::OutlineIndex> index;
-            for (std::size_t i = 0; i < outlines.size(); ++i) {
-                if (i == j || inner[i] || !BoxWithin(outlines[i].box, outlines[j].box) ||
-                    SameBox(outlines[i].box, outlines[j].box))
-                    continue;
-                if (index == nullptr)
-                    index = std::make_unique<plat::OutlineIndex>(outlines[j].nodes);
-                inner[i] = Holds(*index, {outlines[i]});
-            }
+    std::vector<Holders::Entry> closed;
+    for (std::uint32_t i = 0; i < outlines.size(); ++i) {
+        if (outlines[i].closed)
+            closed.push_back({i, &outlines[i], outlines[i].box.Width() * outlines[i].box.Height()});
+    }
+    if (outlines.size() > 1 && !closed.empty()) {
+        Holders holders(std::move(closed));
+        for (std::uint32_t i = 0; i < outlines.size(); ++i) {
+            const CGeoBox& box = outlines[i].box;
+            inner[i] = holders.Largest(box, {outlines[i]}, [&](std::uint32_t e) {
+                return holders[e].owner != i && !SameBox(box, holders[e].outline->box);
+            }) != kNoPiece;
         }
     }
     part.m_ptCentre = outer.box.Center();
