@@ -1,17 +1,22 @@
 // Genetic nesting: one generation of 500 parts on a 900 x 600 mm sheet at a
 // 1 mm step (time recorded), how long Stop takes to end a worker in the
 // middle of a generation (target: 100 ms), and the making of the parts of
-// 2,000 plates that each hold three holes and a text (target: 50 ms).
+// 2,000 plates that each hold three holes and a text (target: 50 ms) and of
+// 16,000 concentric squares (target: 0.5 s, memory in proportion to the
+// nodes).
 #include "model/DocContext.h"
 #include "model/DocData.h"
 #include "model/DocDataChar.h"
 #include "model/DocDataEllipse.h"
+#include "model/DocDataGroup.h"
 #include "model/DocDataLine.h"
 #include "model/DocDataRect.h"
 #include "model/DocListNode.h"
 #include "model/NodeList.h"
 #include "platform/TickCount.h"
 #include "processing/NestEngine.h"
+
+#include "PeakMemory.h"
 
 #include <benchmark/benchmark.h>
 
@@ -172,16 +177,18 @@ void BM_NestStopAndTakeResult(benchmark::State& state)
 }
 BENCHMARK(BM_NestStopAndTakeResult)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
 
-// Parts of 2,000 plates, 10,000 selected objects: each plate with its holes
-// and its text is one part (target: 50 ms).
-void BM_NestBuildPartsOfPlates(benchmark::State& state)
+// BuildParts of the list, timed; the engine freed between runs. Reports the
+// number of parts and the peak of the resident memory above what it was.
+void TimeBuildParts(benchmark::State& state, CDocData* objects)
 {
     CDocListNode doc;
-    doc.m_pFirst = MakePlates(2000);
+    doc.m_pFirst = objects;
     DOCCONTEXT ctx;
     ctx.m_pCurrent = &doc;
     CNestEngine engine;
     SetSheet(engine);
+    plat::ResetPeakMemory();
+    const double before = plat::ResidentMemoryMiB();
     for (auto _ : state) {
         engine.BuildParts(&ctx);
         state.PauseTiming();
@@ -190,7 +197,39 @@ void BM_NestBuildPartsOfPlates(benchmark::State& state)
     }
     engine.BuildParts(&ctx);
     state.counters["parts"] = engine.m_nCount;
+    state.counters["peak_MiB_above_start"] = plat::PeakMemoryMiB() - before;
+}
+
+// Parts of 2,000 plates, 10,000 selected objects: each plate with its holes
+// and its text is one part (target: 50 ms).
+void BM_NestBuildPartsOfPlates(benchmark::State& state)
+{
+    TimeBuildParts(state, MakePlates(2000));
 }
 BENCHMARK(BM_NestBuildPartsOfPlates)->Unit(benchmark::kMillisecond)->Iterations(10);
+
+// 16,000 concentric squares, 1 mm apart, selected, loose or in one group:
+// one part of them all (target: 0.5 s). Each square is held by every larger
+// one; the part building asks the largest first and no other.
+void BM_NestBuildPartsOfConcentricSquares(benchmark::State& state)
+{
+    CDocData* head = nullptr;
+    CDocData* tail = nullptr;
+    for (auto k = state.range(0); k >= 1; --k) {
+        const double r = 5.0 * static_cast<double>(k);
+        Append(head, tail,
+               new CDocDataLine(Polygon({{-r, -r}, {r, -r}, {r, r}, {-r, r}, {-r, -r}}, 0.0, 0.0), 1, nullptr));
+    }
+    if (state.range(1) != 0) {
+        head = new CDocDataGroup(head, nullptr);
+        head->m_bSelected = 1;
+    }
+    TimeBuildParts(state, head);
+}
+BENCHMARK(BM_NestBuildPartsOfConcentricSquares)
+    ->ArgsProduct({{16000}, {0, 1}})
+    ->ArgNames({"squares", "grouped"})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5);
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "NestEngine.h"
 
+#include "NestParts.h"
 #include "OutlineIndex.h"
 #include "SpatialGrid.h"
 #include "model/DocContext.h"
@@ -9,7 +10,6 @@
 #include "model/GeoFunctions.h"
 #include "model/PolylineGeometry.h"
 #include "platform/Messages.h"
-#include "platform/ParallelFor.h"
 #include "platform/TickCount.h"
 
 #include <algorithm>
@@ -19,311 +19,6 @@
 #include <system_error>
 
 namespace {
-
-void FreeOutlines(std::vector<DOCNODE*>& outlines)
-{
-    for (DOCNODE*& n : outlines)
-        CDocState::FreeNodeList(n);
-    outlines.clear();
-}
-
-// ---- Parts ----------------------------------------------------------------
-
-constexpr std::uint32_t kNoPiece = std::numeric_limits<std::uint32_t>::max();
-
-// fn(i) for every i below n, in chunks side by side, each chunk's nodes and
-// objects taken from and given back to the pools in batches.
-template <typename Fn>
-void InChunks(std::size_t n, Fn fn)
-{
-    constexpr std::size_t kChunk = 512;
-    plat::ParallelFor((n + kChunk - 1) / kChunk, [&](std::size_t k) {
-        NodeBatches nodes;
-        ObjectBatches objects;
-        for (std::size_t i = k * kChunk; i < std::min(n, (k + 1) * kChunk); ++i)
-            fn(i);
-    });
-}
-
-// One outline of an object: a new open list of anchors (x and y only), and
-// whether it encloses something (a closed object's, not an image's box).
-struct Outline {
-    DOCNODE* nodes = nullptr;
-    CGeoBox box;
-    bool closed = false;
-};
-
-// A selected object as the parts are made of it.
-struct Piece {
-    Piece() = default;
-    Piece(Piece&&) = default;
-    Piece& operator=(Piece&&) = default;
-    ~Piece() { FreeOutlines(); }
-    void FreeOutlines()
-    {
-        for (Outline& o : outlines)
-            CDocState::FreeNodeList(o.nodes);
-        outlines.clear();
-    }
-
-    std::unique_ptr<CDocData> copy; // of the selected object
-    std::vector<Outline> outlines;  // owned until a part takes them
-    CGeoBox box;                    // of all outlines; meaningless without nodes
-    bool any = false;               // has nodes
-    bool finite = true;             // every node a number
-    bool turns = true;              // no image among it
-    std::uint32_t parent = kNoPiece;
-};
-
-bool SameBox(const CGeoBox& a, const CGeoBox& b)
-{
-    return a.m_xmin == b.m_xmin && a.m_xmax == b.m_xmax && a.m_ymin == b.m_ymin && a.m_ymax == b.m_ymax;
-}
-
-bool BoxWithin(const CGeoBox& inner, const CGeoBox& outer)
-{
-    return inner.m_xmin >= outer.m_xmin && inner.m_xmax <= outer.m_xmax && inner.m_ymin >= outer.m_ymin &&
-           inner.m_ymax <= outer.m_ymax;
-}
-
-// The outlines of an object as the nesting sees them: a group's or text's
-// children's, an image's box, otherwise the object's point list (curves
-// flattened).
-void CollectOutlines(CDocData* o, std::vector<Outline>& out, bool& turns)
-{
-    if (CDocData** children = o->ChildList()) {
-        for (CDocData* c = *children; c != nullptr; c = c->m_pNext)
-            CollectOutlines(c, out, turns);
-        return;
-    }
-    if (o->GetType() == MT_BITMAP) {
-        // An image turns only by quarter turns, rewriting its file: it keeps
-        // its orientation here.
-        turns = false;
-        const CGeoBox b = o->GetBoundRect();
-        if (b.IsEmpty())
-            return;
-        DOCNODE* head = AppendNode(nullptr, b.m_xmin, b.m_ymin);
-        DOCNODE* n = AppendNode(head, b.m_xmax, b.m_ymin);
-        n = AppendNode(n, b.m_xmax, b.m_ymax);
-        n = AppendNode(n, b.m_xmin, b.m_ymax);
-        AppendNode(n, b.m_xmin, b.m_ymin);
-        out.push_back({head, b, false});
-        return;
-    }
-    DOCNODE* raw = o->CopyNodes();
-    DOCNODE* list = CopyPointList(raw);
-    CDocState::FreeNodeList(raw);
-    if (list == nullptr)
-        return;
-    Outline outline{list, CGeoBox(list->m_x, list->m_x, list->m_y, list->m_y), false};
-    std::size_t count = 0;
-    const DOCNODE* last = list;
-    for (DOCNODE* n = list; n != nullptr; n = n->m_pNext, ++count) {
-        n->m_nKind = NODE_ANCHOR;
-        n->m_nSelect = NODE_UNSELECTED;
-        outline.box.m_xmin = std::min(outline.box.m_xmin, n->m_x);
-        outline.box.m_xmax = std::max(outline.box.m_xmax, n->m_x);
-        outline.box.m_ymin = std::min(outline.box.m_ymin, n->m_y);
-        outline.box.m_ymax = std::max(outline.box.m_ymax, n->m_y);
-        last = n;
-    }
-    const bool ends = std::fabs(last->m_x - list->m_x) <= 1e-3 && std::fabs(last->m_y - list->m_y) <= 1e-3;
-    outline.closed = count >= 3 && (o->m_bClosed != 0 || ends);
-    out.push_back(outline);
-}
-
-Piece MakePiece(CDocData* object)
-{
-    Piece p;
-    p.copy.reset(CloneDocData(object, false));
-    CollectOutlines(object, p.outlines, p.turns);
-    for (const Outline& o : p.outlines) {
-        for (const DOCNODE* n = o.nodes; n != nullptr; n = n->m_pNext) {
-            if (!std::isfinite(n->m_x) || !std::isfinite(n->m_y))
-                p.finite = false;
-        }
-        if (!p.any)
-            p.box = o.box;
-        p.box.m_xmin = std::min(p.box.m_xmin, o.box.m_xmin);
-        p.box.m_xmax = std::max(p.box.m_xmax, o.box.m_xmax);
-        p.box.m_ymin = std::min(p.box.m_ymin, o.box.m_ymin);
-        p.box.m_ymax = std::max(p.box.m_ymax, o.box.m_ymax);
-        p.any = true;
-    }
-    return p;
-}
-
-// Whether the outline holds the lists: every node on or inside it, and one
-// clearly inside, so that outlines that merely share edges or lie on each
-// other stay apart.
-bool Holds(const plat::OutlineIndex& outline, const std::vector<Outline>& lists)
-{
-    bool inside = false;
-    for (const Outline& o : lists) {
-        for (const DOCNODE* n = o.nodes; n != nullptr; n = n->m_pNext) {
-            const std::uint8_t k = outline.Classify(n->m_x, n->m_y);
-            if (k == 0)
-                return false;
-            inside = inside || k == 2;
-        }
-    }
-    return inside;
-}
-
-// Each piece's container: the selected closed outline (of a closed object,
-// or of a group's or text's member) that holds all of the piece, of the
-// largest box where several do. A container's box is larger than the piece's
-// in at least one bound, so following containers never comes back round.
-void FindContainers(std::vector<Piece>& pieces)
-{
-    struct Entry {
-        std::uint32_t piece;
-        const Outline* outline;
-        std::unique_ptr<plat::OutlineIndex> index; // made when some piece may lie inside
-        bool wanted = false;
-    };
-    std::vector<Entry> entries;
-    std::vector<double> sizes;
-    for (std::uint32_t i = 0; i < pieces.size(); ++i) {
-        if (!pieces[i].finite)
-            continue;
-        for (const Outline& o : pieces[i].outlines) {
-            if (o.closed) {
-                entries.push_back({i, &o, nullptr, false});
-                sizes.push_back(std::max(o.box.Width(), o.box.Height()));
-            }
-        }
-    }
-    if (entries.empty())
-        return;
-    // Cells of the usual outline's size, but large enough that the largest
-    // outlines but a few meet a handful of cells each: a plate among many
-    // small letters and holes is otherwise looked at by every query.
-    std::vector<double> usable;
-    for (double v : sizes) {
-        if (v > 0.0 && std::isfinite(v))
-            usable.push_back(v);
-    }
-    double large = 0.0;
-    if (!usable.empty()) {
-        const auto at = usable.begin() + static_cast<std::ptrdiff_t>((usable.size() - 1) * 999 / 1000);
-        std::nth_element(usable.begin(), at, usable.end());
-        large = *at;
-    }
-    plat::SpatialGrid grid(std::max(plat::SpatialGrid::MedianCell(std::move(sizes)), large / 2.0), entries.size());
-    for (std::uint32_t e = 0; e < entries.size(); ++e) {
-        const CGeoBox& b = entries[e].outline->box;
-        grid.AddBox(b.m_xmin, b.m_xmax, b.m_ymin, b.m_ymax, e);
-    }
-    grid.Build();
-    auto area = [&](std::uint32_t piece) { return pieces[piece].box.Width() * pieces[piece].box.Height(); };
-    // Each piece's candidates, largest first; then the outlines of every
-    // candidate indexed; then the first candidate that holds the piece. Each
-    // step side by side.
-    std::vector<std::vector<std::uint32_t>> candidates(pieces.size());
-    InChunks(pieces.size(), [&](std::size_t i) {
-        const Piece& p = pieces[i];
-        if (!p.finite || !p.any)
-            return;
-        std::vector<std::uint32_t>& list = candidates[i];
-        grid.ForEachInRectShared(
-            p.box.m_xmin, p.box.m_xmax, p.box.m_ymin, p.box.m_ymax, [](std::uint32_t) { return true; },
-            [&](std::uint32_t e) {
-                const std::uint32_t c = entries[e].piece;
-                if (c != i && BoxWithin(p.box, entries[e].outline->box) && !SameBox(p.box, pieces[c].box))
-                    list.push_back(e);
-            });
-        std::sort(list.begin(), list.end(), [&](std::uint32_t a, std::uint32_t b) {
-            const double sa = area(entries[a].piece), sb = area(entries[b].piece);
-            return sa != sb ? sa > sb : a < b;
-        });
-    });
-    std::vector<std::uint32_t> wanted;
-    for (const std::vector<std::uint32_t>& list : candidates) {
-        for (std::uint32_t e : list) {
-            if (!entries[e].wanted) {
-                entries[e].wanted = true;
-                wanted.push_back(e);
-            }
-        }
-    }
-    InChunks(wanted.size(), [&](std::size_t k) {
-        Entry& entry = entries[wanted[k]];
-        entry.index = std::make_unique<plat::OutlineIndex>(entry.outline->nodes);
-    });
-    InChunks(pieces.size(), [&](std::size_t i) {
-        for (std::uint32_t e : candidates[i]) {
-            if (Holds(*entries[e].index, pieces[i].outlines)) {
-                pieces[i].parent = entries[e].piece;
-                break;
-            }
-        }
-    });
-}
-
-// Half the absolute sum over consecutive node pairs (no closing pair).
-double ListArea(const DOCNODE* head)
-{
-    double sum = 0.0;
-    for (const DOCNODE* n = head; n != nullptr && n->m_pNext != nullptr; n = n->m_pNext)
-        sum += n->m_x * n->m_pNext->m_y - n->m_pNext->m_x * n->m_y;
-    return std::fabs(sum) / 2.0;
-}
-
-// A part of the outermost piece and the pieces it holds (document order).
-// Its outline is the outer piece's outlines that lie inside none of its
-// other closed outlines: holes, islands and marks cannot touch another part.
-NestPart MakePart(Piece& outer, const std::vector<Piece*>& members)
-{
-    NestPart part;
-    part.m_pObjects.reserve(members.size());
-    for (Piece* m : members) {
-        if (m->copy != nullptr)
-            part.m_pObjects.push_back(m->copy.release());
-        part.m_bTurns = part.m_bTurns && m->turns;
-    }
-    part.m_bUsable = outer.finite;
-    if (!part.m_bUsable || !outer.any) {
-        outer.FreeOutlines();
-        part.m_rcBound = CGeoBox(0.0, 0.0, 0.0, 0.0);
-        return part;
-    }
-    std::vector<Outline>& outlines = outer.outlines;
-    std::vector<bool> inner(outlines.size(), false);
-    if (outlines.size() > 1) {
-        for (std::size_t j = 0; j < outlines.size(); ++j) {
-            if (!outlines[j].closed)
-                continue;
-            std::unique_ptr<plat::OutlineIndex> index;
-            for (std::size_t i = 0; i < outlines.size(); ++i) {
-                if (i == j || inner[i] || !BoxWithin(outlines[i].box, outlines[j].box) ||
-                    SameBox(outlines[i].box, outlines[j].box))
-                    continue;
-                if (index == nullptr)
-                    index = std::make_unique<plat::OutlineIndex>(outlines[j].nodes);
-                inner[i] = Holds(*index, {outlines[i]});
-            }
-        }
-    }
-    part.m_ptCentre = outer.box.Center();
-    const double cx = part.m_ptCentre.m_x, cy = part.m_ptCentre.m_y;
-    part.m_rcBound = CGeoBox(outer.box.m_xmin - cx, outer.box.m_xmax - cx, outer.box.m_ymin - cy, outer.box.m_ymax - cy);
-    for (std::size_t i = 0; i < outlines.size(); ++i) {
-        if (inner[i]) {
-            CDocState::FreeNodeList(outlines[i].nodes);
-            continue;
-        }
-        for (DOCNODE* n = outlines[i].nodes; n != nullptr; n = n->m_pNext) {
-            n->m_x -= cx;
-            n->m_y -= cy;
-        }
-        part.m_dArea += ListArea(outlines[i].nodes);
-        part.m_pOutline.push_back(outlines[i].nodes);
-    }
-    outlines.clear();
-    return part;
-}
 
 // ---- Placing --------------------------------------------------------------
 
@@ -524,42 +219,6 @@ plat::LPARAM RatioParam(double ratio)
 
 // ---- Records --------------------------------------------------------------
 
-NestPart::NestPart(NestPart&& other) noexcept
-{
-    *this = std::move(other);
-}
-
-NestPart& NestPart::operator=(NestPart&& other) noexcept
-{
-    if (this != &other) {
-        FreeOutlines(m_pOutline);
-        FreeObjects();
-        m_pOutline = std::move(other.m_pOutline);
-        other.m_pOutline.clear();
-        m_dArea = other.m_dArea;
-        m_rcBound = other.m_rcBound;
-        m_ptCentre = other.m_ptCentre;
-        m_pObjects = std::move(other.m_pObjects);
-        other.m_pObjects.clear();
-        m_bTurns = other.m_bTurns;
-        m_bUsable = other.m_bUsable;
-    }
-    return *this;
-}
-
-NestPart::~NestPart()
-{
-    FreeOutlines(m_pOutline);
-    FreeObjects();
-}
-
-void NestPart::FreeObjects()
-{
-    for (CDocData* o : m_pObjects)
-        delete o;
-    m_pObjects.clear();
-}
-
 NestGene::NestGene(NestGene&& other) noexcept
 {
     *this = std::move(other);
@@ -588,7 +247,7 @@ NestGene::~NestGene()
 
 void NestGene::FreeOutline()
 {
-    FreeOutlines(m_pOutline);
+    FreeNestOutlines(m_pOutline);
 }
 
 // ---- Engine ---------------------------------------------------------------
@@ -614,6 +273,7 @@ void CNestEngine::FreeAll()
     m_pParts.reset();
     m_pBest.reset();
     m_pCurrent.reset();
+    m_taken.clear();
     m_nCount = 0;
     m_dTotalArea = 0.0;
     m_dBestRatio = 0.0;
@@ -659,48 +319,9 @@ bool CNestEngine::BuildParts(DOCCONTEXT* ctx)
     FreeAll();
     if (ctx == nullptr || ctx->m_pCurrent == nullptr)
         return false;
-    std::vector<CDocData*> selected;
-    for (CDocData* o = ctx->m_pCurrent->m_pFirst; o != nullptr; o = o->m_pNext) {
-        if (o->IsSelected() != 0)
-            selected.push_back(o);
-    }
-    if (selected.empty())
+    std::vector<NestPart> parts = MakeNestParts(ctx->m_pCurrent->m_pFirst, m_taken);
+    if (parts.empty())
         return false;
-    // Copies and outlines side by side: the copying and flattening of
-    // thousands of holes and texts is most of the work.
-    std::vector<Piece> pieces(selected.size());
-    InChunks(selected.size(), [&](std::size_t i) { pieces[i] = MakePiece(selected[i]); });
-    // Whatever lies inside a selected closed outline moves with the
-    // outermost one that holds it: a hole, an island, an engraving, a text.
-    FindContainers(pieces);
-    std::vector<std::uint32_t> outermost(pieces.size(), kNoPiece);
-    std::vector<std::vector<Piece*>> members(pieces.size());
-    for (std::uint32_t i = 0; i < pieces.size(); ++i) {
-        std::uint32_t r = i;
-        while (pieces[r].parent != kNoPiece && outermost[r] == kNoPiece)
-            r = pieces[r].parent;
-        if (outermost[r] != kNoPiece)
-            r = outermost[r];
-        for (std::uint32_t k = i; k != r && outermost[k] == kNoPiece; k = pieces[k].parent)
-            outermost[k] = r;
-        outermost[r] = r;
-        members[r].push_back(&pieces[i]);
-    }
-    std::vector<NestPart> parts;
-    for (std::uint32_t i = 0; i < pieces.size(); ++i) {
-        if (outermost[i] == i)
-            parts.push_back(MakePart(pieces[i], members[i]));
-        else
-            pieces[i].FreeOutlines();
-    }
-    // Largest area first, by the designed exchange order (equal areas keep
-    // the order this gives them).
-    for (std::size_t i = 0; i < parts.size(); ++i) {
-        for (std::size_t j = i; j < parts.size(); ++j) {
-            if (parts[j].m_dArea > parts[i].m_dArea)
-                std::swap(parts[i], parts[j]);
-        }
-    }
     const auto n = static_cast<std::int32_t>(parts.size());
     m_nCount = n;
     m_pParts = std::make_unique<NestPart[]>(parts.size());
@@ -993,7 +614,7 @@ void CNestEngine::Start(plat::HWND owner, DOCCONTEXT* ctx)
     plat::PostMessage(owner, WM_NEST_DONE, 0, 0);
 }
 
-CDocData* CNestEngine::ApplyResult(DOCCONTEXT* ctx)
+CDocData* CNestEngine::ApplyResult(DOCCONTEXT* ctx, std::vector<CDocData*>* unplaced)
 {
     if (m_hThread.joinable()) {
         if (!m_bEnded.load())
@@ -1022,6 +643,8 @@ CDocData* CNestEngine::ApplyResult(DOCCONTEXT* ctx)
                 copy->RecalcBoundRect(ctx);
             }
             AppendObject(head, tail, copy);
+            if (unplaced != nullptr && g.m_bPlaced == 0)
+                unplaced->push_back(copy);
         }
     }
     return head;

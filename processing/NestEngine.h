@@ -6,12 +6,12 @@
 // far, and mutated; the run ends at the target utilisation, at the time
 // limit, or when it is stopped.
 //
-// A part is a selected object together with every selected object that lies
-// inside its closed outline (holes, islands in them, engravings, texts), at
-// any depth; a selected group or text is one part with what lies inside its
-// members. Parts are placed on their outer outlines, flattened: curves as
-// their output polylines, groups and texts as their children's outlines,
-// images as their box. The result is a copy of each original object turned
+// A part is a selected object together with every object, selected or not,
+// that lies inside its closed outline (holes, islands in them, engravings,
+// texts, fold lines), at any depth (NestParts.h); a selected group or text is
+// one part with what lies inside its members. Parts are placed on their
+// outer outlines, flattened: curves as their output polylines, groups and
+// texts as their children's outlines, images as their box. The result is a copy of each original object turned
 // and moved with its part, so class, curves, layer, colour and the places of
 // the part's members relative to each other stay.
 //
@@ -21,6 +21,7 @@
 #pragma once
 #include "model/GeoBox.h"
 #include "model/NodeList.h"
+#include "processing/NestParts.h"
 #include "platform/Win.h"
 #include "settings/NestSettings.h"
 
@@ -38,28 +39,6 @@ struct DOCCONTEXT;
 // utilisation in whole percent, and at the end of a run with 0.
 constexpr plat::UINT WM_NEST_PROGRESS = plat::WM_USER + 111;
 constexpr plat::UINT WM_NEST_DONE = plat::WM_USER + 112;
-
-struct NestPart {
-    NestPart() = default;
-    NestPart(NestPart&& other) noexcept;
-    NestPart& operator=(NestPart&& other) noexcept;
-    NestPart(const NestPart&) = delete;
-    NestPart& operator=(const NestPart&) = delete;
-    ~NestPart();
-    void FreeObjects();
-
-    // One node list per outer outline (anchors only, x and y), moved so
-    // that the centre of their common box lies on (0, 0); owned.
-    std::vector<DOCNODE*> m_pOutline;
-    double m_dArea = 0.0;       // of the outer outlines
-    CGeoBox m_rcBound;          // centred on (0, 0)
-    CGeoPoint m_ptCentre;       // the box centre in the drawing
-    // Copies of the part's objects, the outer one and those inside it, in
-    // document order; owned.
-    std::vector<CDocData*> m_pObjects;
-    bool m_bTurns = true;       // false with an image, which turns only by quarters
-    bool m_bUsable = true;      // false when a node is not a finite number
-};
 
 struct NestGene {
     NestGene() = default;
@@ -107,8 +86,9 @@ public:
     // the sheet (whose corner is the table origin, 500000, 500000), or
     // beside it when unplaced; a part whose nodes are not numbers comes back
     // where it was. Null when there is no best chromosome, or while the
-    // worker still runs.
-    CDocData* ApplyResult(DOCCONTEXT* ctx);
+    // worker still runs. `unplaced`, when given, receives the objects of
+    // the list that belong to genes not on the sheet.
+    CDocData* ApplyResult(DOCCONTEXT* ctx, std::vector<CDocData*>* unplaced = nullptr);
 
     // The engine's own random generator, for the mutations.
     void SetSeed(std::uint32_t seed) { m_rng.seed(seed); }
@@ -122,6 +102,10 @@ public:
     // The parts, largest outer area first, and the first chromosome; false
     // when nothing is selected.
     bool BuildParts(DOCCONTEXT* ctx);
+    // The drawing's objects the parts were made of, in document order: the
+    // selected ones and those inside them. They are what the result stands
+    // for; empty when there are no parts.
+    const std::vector<CDocData*>& TakenObjects() const { return m_taken; }
     // Each gene's outline: its part's turned by the gene's rotation and
     // moved so that its box's minimum corner lies on (0, 0).
     void Decode(NestGene* genes) const;
@@ -156,5 +140,6 @@ private:
     bool SettingsUsable() const;
 
     std::atomic<bool> m_bEnded{true}; // the worker has posted its end
+    std::vector<CDocData*> m_taken;
     std::mt19937 m_rng;
 };

@@ -184,4 +184,80 @@ bool OutlineIndex::VerticalGaps(double x, double y, double& up, double& down) co
     return true;
 }
 
+std::uint8_t OutlineIndex::ClassifySegment(double ax, double ay, double bx, double by, bool startInside) const
+{
+    if (m_edges == 0)
+        return 255;
+    const std::size_t n = m_pts.size();
+    const double ux = bx - ax, uy = by - ay;
+    const double length2 = ux * ux + uy * uy;
+    if (!(length2 > 0.0) || !std::isfinite(length2))
+        return Classify(ax, ay);
+    // Where along the segment (0 .. 1) it meets an edge: crossings, touches,
+    // and both ends of an edge it runs along. A cut too many only splits a
+    // piece in two; the tolerance errs that way.
+    thread_local std::vector<double> cuts;
+    cuts.assign({0.0, 1.0});
+    const double x0 = std::min(ax, bx), x1 = std::max(ax, bx);
+    const double y0 = std::min(ay, by), y1 = std::max(ay, by);
+    auto look = [&](std::uint32_t e) {
+        const Pt& p = m_pts[e];
+        const Pt& q = m_pts[(e + 1) % n];
+        if (std::max(p.x, q.x) < x0 || std::min(p.x, q.x) > x1 || std::max(p.y, q.y) < y0 ||
+            std::min(p.y, q.y) > y1)
+            return;
+        const double vx = q.x - p.x, vy = q.y - p.y;
+        const double wx = p.x - ax, wy = p.y - ay;
+        const double d = ux * vy - uy * vx;
+        const double scale = std::sqrt(length2 * (vx * vx + vy * vy));
+        if (std::fabs(d) <= 1e-12 * scale) {
+            // Parallel: only a collinear edge meets it, at its ends.
+            if (std::fabs(wx * uy - wy * ux) > 1e-9 * length2)
+                return;
+            for (double t : {(wx * ux + wy * uy) / length2, ((q.x - ax) * ux + (q.y - ay) * uy) / length2}) {
+                if (t > 0.0 && t < 1.0)
+                    cuts.push_back(t);
+            }
+            return;
+        }
+        const double t = (wx * vy - wy * vx) / d;
+        const double s = (wx * uy - wy * ux) / d;
+        constexpr double kSlack = 1e-9;
+        if (s >= -kSlack && s <= 1.0 + kSlack && t > 0.0 && t < 1.0)
+            cuts.push_back(t);
+    };
+    // Every edge whose x span meets the segment's, each once: in the first
+    // of its buckets that the segment's span reaches.
+    if (!(x1 < m_xmin || x0 > m_xmax)) {
+        const std::size_t q0 = BucketOf(std::max(x0, m_xmin)), q1 = BucketOf(std::min(x1, m_xmax));
+        for (std::size_t k = q0; k <= q1; ++k) {
+            for (std::uint32_t i = m_start[k]; i < m_start[k + 1]; ++i) {
+                const std::uint32_t e = m_list[i];
+                const Pt& p = m_pts[e];
+                const Pt& q = m_pts[(e + 1) % n];
+                if (q0 == q1 || std::max(BucketOf(std::min(p.x, q.x)), q0) == k)
+                    look(e);
+            }
+        }
+    }
+    for (std::uint32_t e : m_wide)
+        look(e);
+    // Meeting no edge, it lies all on one side, as its start does.
+    if (cuts.size() == 2 && startInside)
+        return 2;
+    std::sort(cuts.begin(), cuts.end());
+    std::uint8_t answer = 1;
+    for (std::size_t i = 0; i + 1 < cuts.size(); ++i) {
+        if (!(cuts[i + 1] - cuts[i] > 1e-12))
+            continue;
+        const double t = (cuts[i] + cuts[i + 1]) / 2.0;
+        const std::uint8_t k = Classify(ax + ux * t, ay + uy * t);
+        if (k == 0)
+            return 0;
+        if (k == 2)
+            answer = 2;
+    }
+    return answer;
+}
+
 } // namespace plat

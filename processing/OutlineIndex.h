@@ -30,6 +30,17 @@ public:
     // cannot change. False, with both infinite, without edges.
     bool VerticalGaps(double x, double y, double& up, double& down) const;
 
+    // How the segment from (ax, ay) to (bx, by), its ends left out, lies
+    // against the closed region: 0 when some of it is outside, 1 when all of
+    // it is on the outline, 2 when all of it is in the region and some
+    // strictly inside. The segment is cut where it meets the outline and
+    // each piece between two cuts is classified by its middle, so a segment
+    // whose ends are inside but that crosses a notch is outside. 255 with
+    // fewer than three nodes. `startInside` tells that (ax, ay) is known to
+    // be strictly inside, which spares a segment that meets no edge any
+    // further test.
+    std::uint8_t ClassifySegment(double ax, double ay, double bx, double by, bool startInside = false) const;
+
 private:
     struct Pt {
         double x;

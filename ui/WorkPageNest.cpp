@@ -194,15 +194,12 @@ void CWorkPageNest::Start()
 
     m_pRunContext = ctx;
     m_nRunChangeCount = ctx->m_nChangeCount;
-    m_runObjects.clear();
-    for (CDocData* o = ctx->m_pCurrent->m_pFirst; o != nullptr; o = o->m_pNext) {
-        if (o->IsSelected() != 0)
-            m_runObjects.push_back(o);
-    }
     m_pPoster = QtMessagePoster::Current();
     m_hRun = m_pPoster != nullptr ? m_pPoster->RegisterWindow(this) : 0;
     m_bRunning = 1;
     m_engine.Start(m_hRun, ctx);
+    // The selection and whatever lies inside its outlines, selected or not.
+    m_runObjects = m_engine.TakenObjects();
     CReadParamFile().WriteNestParam(s);
 }
 
@@ -252,7 +249,8 @@ void CWorkPageNest::TakeResult()
         plat::MessageBox(SectionText(kChangedText));
         return;
     }
-    CDocData* placed = m_engine.ApplyResult(ctx);
+    std::vector<CDocData*> beside;
+    CDocData* placed = m_engine.ApplyResult(ctx, &beside);
     if (placed == nullptr)
         return;
     const std::uint32_t unplaced = m_engine.UnplacedCount();
@@ -268,11 +266,22 @@ void CWorkPageNest::TakeResult()
         DeleteObjectList(single);
     }
     m_runObjects.clear();
-    // The placed objects become the whole selection.
+    // The placed objects become the whole selection; when some found no
+    // place, those alone, so that the operator sees them and one Delete
+    // takes them out of the job.
     CPathProc::SetObjectsSelected(head, 0);
     CPathProc::GetListBox(placed, ctx->m_rcSelect);
-    CPathProc::SetObjectsSelected(placed, 1);
     repaint.Union(ctx->m_rcSelect);
+    if (beside.empty()) {
+        CPathProc::SetObjectsSelected(placed, 1);
+    } else {
+        CPathProc::SetObjectsSelected(placed, 0);
+        ctx->m_rcSelect = beside.front()->GetBoundRect();
+        for (CDocData* o : beside) {
+            o->SetSelected(1);
+            ctx->m_rcSelect.Union(o->GetBoundRect());
+        }
+    }
 
     CDocData* last = placed;
     while (last->m_pNext != nullptr)

@@ -141,7 +141,8 @@ TEST_F(Nesting, ThreePartsLandBottomLeftOnTheGridAndComeBackAsCopiesOfTheirObjec
 
 TEST_F(Nesting, PartsThatDoNotFitAreUnplacedBesideTheSheetAndLeaveTheUtilisationAtMostWhole)
 {
-    m_doc.m_pFirst = LinkObjects({Box(0, 0, 200, 100), Box(0, 0, 100, 100), Box(0, 0, 100, 100)});
+    // Apart: a square drawn over the wide part would lie inside it.
+    m_doc.m_pFirst = LinkObjects({Box(0, 0, 200, 100), Box(300, 0, 400, 100), Box(500, 0, 600, 100)});
     // 250 x 150: beside the wide part no 100 x 100 square fits.
     m_engine.m_settings.m_sizex = 250;
     m_engine.m_settings.m_sizey = 150;

@@ -2,8 +2,10 @@
 // another thread, a run that ends by itself replacing the nested polylines by
 // their placed copies in one undo step without touching the clipboard, a hole
 // carried with its plate and the parts without place counted, Stop
-// applying the best layout and closing the run's handle, and runs whose
-// document changed, was switched away from, or closed.
+// applying the best layout and closing the run's handle, runs whose
+// document changed, was switched away from, or closed, copies pasted in
+// place each nested with its own holes and texts (those without place left
+// selected), and a plate picked by its outline alone.
 #include "AppTestSupport.h"
 #include "SavedGlobals.h"
 #include "qtplatform/QtMessagePoster.h"
@@ -23,10 +25,13 @@
 #include "ui/WorkPageNest.h"
 #include "ui/XPButton.h"
 
+#include "NestPlates.h"
+
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
 
+#include <algorithm>
 #include <array>
 #include <memory>
 #include <thread>
@@ -267,7 +272,7 @@ TEST_F(WorkPageNestTest, APlateTakesItsHoleAlongAndPartsWithoutPlaceAreCountedTo
     EXPECT_DOUBLE_EQ(after[2]->m_rcBound.m_xmin, 500050);
     EXPECT_DOUBLE_EQ(after[2]->m_rcBound.m_ymax, 500150);
     ASSERT_EQ(prompt.m_prompt.m_shown.size(), 1u);
-    EXPECT_EQ(prompt.m_prompt.m_shown[0].text, u"Parts that found no place on the sheet: 1");
+    EXPECT_EQ(prompt.m_prompt.m_shown[0].text, u"Parts that found no place on the sheet lie beside it, to its right, and are left selected: 1");
     // One undo step brings all three back.
     ASSERT_TRUE(CDocState::Undo(&doc.ctx));
     const std::vector<CDocData*> undone = Objects(doc.ctx);
@@ -353,4 +358,95 @@ TEST_F(WorkPageNestTest, ResultLandsInTheDocumentItStartedInOnlyWhileThatDrawing
     lone.reset();
     QCoreApplication::processEvents();
     EXPECT_EQ(Objects(first.ctx).size(), 4u);
+}
+
+TEST_F(WorkPageNestTest, CopiesPastedInPlaceNestEachWithItsOwnInsidesThoseWithoutPlaceStaySelectedOneUndoRestores)
+{
+    plat::ScopedRecordingPrompt prompt;
+    Document doc;
+    doc.ctx.m_pCurrent->m_pFirst = nestcase::ThreePlates(510000, 510000).front();
+    // Ctrl+A, Ctrl+C, then Ctrl+V three times: copies over the originals.
+    CPathProc::CopySelection(&doc.ctx, -1);
+    for (int k = 0; k < 3; ++k)
+        CPathProc::PasteSelection(&doc.ctx, 0);
+    std::vector<CGeoBox> boxes;
+    for (const CDocData* o : Objects(doc.ctx))
+        boxes.push_back(o->m_rcBound);
+    ASSERT_EQ(boxes.size(), 52u);
+    CWorkPageNest& page = MakePage(&doc.ctx, &doc.view);
+    // 150 x 100 mm: the sheet holds some of the twelve parts only.
+    page.Edit(CWorkPageNest::IDC_WIDTH)->setText(QStringLiteral("150"));
+    page.Edit(CWorkPageNest::IDC_HEIGHT)->setText(QStringLiteral("100"));
+    page.Edit(CWorkPageNest::IDC_TARGET)->setText(QStringLiteral("0"));
+    page.OnStartStop();
+    ASSERT_TRUE(plat::WaitFor([&] { return !page.IsRunning(); }));
+
+    const nestcase::Survey survey = nestcase::SurveyPlates(doc.ctx.m_pCurrent->m_pFirst);
+    EXPECT_EQ(survey.objects, 52);
+    EXPECT_EQ(survey.plates, 12);
+    EXPECT_TRUE(survey.faults.empty()) << survey.faults.front();
+    // The sheet does not hold them all: the rest lie right of it, and they
+    // alone are selected, inside the selection box.
+    int selected = 0;
+    for (const CDocData* o : Objects(doc.ctx)) {
+        if (o->m_bSelected != 0) {
+            ++selected;
+            EXPECT_GE(o->m_rcBound.m_xmin, 501500);
+            EXPECT_GE(o->m_rcBound.m_xmin, doc.ctx.m_rcSelect.m_xmin);
+        } else {
+            EXPECT_LE(o->m_rcBound.m_xmax, 501500);
+            EXPECT_LE(o->m_rcBound.m_ymax, 501000);
+        }
+    }
+    EXPECT_GT(selected, 0);
+    ASSERT_EQ(prompt.m_prompt.m_shown.size(), 1u);
+    EXPECT_NE(prompt.m_prompt.m_shown[0].text.find(u"lie beside it"), std::u16string::npos);
+
+    ASSERT_TRUE(CDocState::Undo(&doc.ctx));
+    const std::vector<CDocData*> undone = Objects(doc.ctx);
+    ASSERT_EQ(undone.size(), 52u);
+    for (std::size_t k = 0; k < undone.size(); ++k) {
+        EXPECT_DOUBLE_EQ(undone[k]->m_rcBound.m_xmin, boxes[k].m_xmin) << k;
+        EXPECT_DOUBLE_EQ(undone[k]->m_rcBound.m_ymin, boxes[k].m_ymin) << k;
+    }
+}
+
+TEST_F(WorkPageNestTest, APlatePickedByItsOutlineAmongCopiesTakesWhatLiesInsideItAndLeavesNothingBehind)
+{
+    // Drawn twice over; a click on the top copy's outline selects it alone.
+    Document doc;
+    std::vector<CDocData*> all = nestcase::ThreePlates(510000, 510000);
+    const std::vector<CDocData*> top = nestcase::ThreePlates(510000, 510000);
+    all.insert(all.end(), top.begin(), top.end());
+    std::vector<CGeoBox> stay;
+    for (CDocData* o : all) {
+        o->m_bSelected = o == top.front() ? 1 : 0;
+        if (std::find(top.begin(), top.begin() + 7, o) == top.begin() + 7)
+            stay.push_back(o->m_rcBound);
+    }
+    doc.ctx.m_pCurrent->m_pFirst = all.front();
+    all[12]->m_pNext = top.front();
+    top.front()->m_pPrev = all[12];
+    CWorkPageNest& page = MakePage(&doc.ctx, &doc.view);
+    page.Edit(CWorkPageNest::IDC_TARGET)->setText(QStringLiteral("0"));
+    page.OnStartStop();
+    ASSERT_TRUE(plat::WaitFor([&] { return !page.IsRunning(); }));
+
+    // The plate with its own two holes, text and cross at the sheet's
+    // corner; everything else where it was.
+    std::vector<CGeoBox> unmoved;
+    std::vector<const CDocData*> moved;
+    for (const CDocData* o : Objects(doc.ctx)) {
+        if (o->m_rcBound.m_xmax > 500600 + 1e-6)
+            unmoved.push_back(o->m_rcBound);
+        else
+            moved.push_back(o);
+    }
+    ASSERT_EQ(unmoved.size(), stay.size());
+    for (std::size_t k = 0; k < stay.size(); ++k)
+        EXPECT_TRUE(unmoved[k].m_xmin == stay[k].m_xmin && unmoved[k].m_ymin == stay[k].m_ymin) << k;
+    const nestcase::Survey survey = nestcase::SurveyPlates(moved);
+    EXPECT_EQ(survey.objects, 7);
+    EXPECT_EQ(survey.plates, 1);
+    EXPECT_TRUE(survey.faults.empty()) << survey.faults.front();
 }
