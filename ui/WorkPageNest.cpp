@@ -26,10 +26,12 @@ namespace {
 constexpr int kStartText = 6;
 constexpr int kStopText = 7;
 
+// The value as the field's check read it (Start runs only once every field
+// is taken).
 double EditValue(const QLineEdit* edit)
 {
-    const double v = edit->text().trimmed().toDouble();
-    return std::isfinite(v) ? v : 0.0;
+    double v = 0.0;
+    return ReadTakenNumber(edit, v) ? v : 0.0;
 }
 
 // The integer part, held to 0 .. 2^31 - 1; not a number gives 0.
@@ -179,11 +181,11 @@ void CWorkPageNest::Start()
     s.m_sizex = EditValue(m_width) * 10.0;
     s.m_sizey = EditValue(m_height) * 10.0;
     s.m_step = 10.0;
-    const std::int64_t step = m_step->text().trimmed().toLongLong();
+    const double step = EditValue(m_step);
     // A step that divides no turn runs without rotation.
     if (step > 0 && step <= 360) {
         s.m_rot_allow = m_rotate->isChecked() ? 1 : 0;
-        s.m_rot_sum = static_cast<std::uint32_t>(360 / step);
+        s.m_rot_sum = static_cast<std::uint32_t>(360 / static_cast<int>(step));
     } else {
         s.m_rot_allow = 0;
         s.m_rot_sum = 1;

@@ -2,6 +2,7 @@
 // file commands without a controller: typed values stored in the block's
 // units and refused beyond their fields, the rotary Y resolution, the
 // calculator's guarded divisions, and export and load offline.
+#include "AppTestSupport.h"
 #include "MachineStage.h"
 
 #include "qtplatform/NumberEdit.h"
@@ -191,10 +192,19 @@ TEST(ParamCalculator, DivisorsClearOfZeroAndOnlyFiniteNumbersCompute)
         return calc.Resolution();
     };
     EXPECT_NEAR(compute(0, "100.2", "50.2", 0.003), 0.006, 1e-15);
-    EXPECT_EQ(compute(0, "100.2", "0", 0.003), 0.0);
+    plat::ScopedRecordingPrompt prompt;
+    bool closed = true;
+    // A length the field refuses is told about, not computed with: "2,000"
+    // is no 2 and 0 divides nothing.
+    for (const char* refused : {"0", "2,000"}) {
+        EXPECT_EQ(compute(0, "100.2", refused, 0.003, &closed), 0.003) << refused;
+        EXPECT_FALSE(closed) << refused;
+    }
+    ASSERT_EQ(prompt.m_prompt.m_shown.size(), 2u);
+    EXPECT_NE(prompt.m_prompt.m_shown[1].text.find(u"\"2,000\" is refused"), std::u16string::npos);
+    EXPECT_NEAR(compute(0, "1e2", " 50.2 ", 0.003), (100.0 - 0.2) * 0.003 / 50.0, 1e-15);
     EXPECT_EQ(compute(0, "100.2", "0.2", 0.003), 0.0) << "B - 0.2 is the divisor";
     EXPECT_EQ(compute(1, "10", "20", 0.003), 500.0);
-    bool closed = true;
     EXPECT_EQ(compute(0, "abc", "50.2", 0.003, &closed), 0.003);
     EXPECT_FALSE(closed);
     EXPECT_EQ(compute(1, "10", "1e999", 0.003, &closed), 0.003);
