@@ -126,7 +126,17 @@ QLineEdit* CWorkPageNest::Edit(int id) const
 
 void CWorkPageNest::SetOwner(DOCCONTEXT* context, plat::ViewWindow* view)
 {
+    // The figure of a finished run belongs to its drawing: another drawing
+    // starts at 0. A run going on keeps showing its own.
+    if (context != Context() && m_bRunning == 0)
+        ShowRatio(0);
     StoreOwner(context, view);
+}
+
+void CWorkPageNest::ShowRatio(int ratio)
+{
+    m_nLastRatio = ratio;
+    m_ratio->setText(RatioText(m_nLastRatio));
 }
 
 void CWorkPageNest::OnDocumentClosing(DOCCONTEXT* context)
@@ -145,8 +155,7 @@ void CWorkPageNest::OnInitDialog()
         SetTextFromSection(findChild<QWidget*>(QString::number(1247 + k)), k);
     SetTextFromSection(m_rotate, 5);
     SetTextFromSection(m_start, kStartText);
-    m_nLastRatio = 0;
-    m_ratio->setText(RatioText(m_nLastRatio));
+    ShowRatio(0);
 
     NestSettings& s = m_engine.m_settings;
     CReadParamFile().ReadNestParam(s);
@@ -176,6 +185,8 @@ void CWorkPageNest::Start()
     if (ctx == nullptr || View() == nullptr || ctx->m_pCurrent == nullptr || !CheckNumberFields())
         return;
     SetTextFromSection(m_start, kStopText);
+    // A new run: no figure of the last one.
+    ShowRatio(0);
 
     NestSettings& s = m_engine.m_settings;
     s.m_sizex = EditValue(m_width) * 10.0;
@@ -301,8 +312,7 @@ void CWorkPageNest::TakeResult()
 void CWorkPageNest::OnPostedMessage(plat::UINT msg, plat::WPARAM, plat::LPARAM lParam)
 {
     if (msg == WM_NEST_PROGRESS) {
-        m_nLastRatio = static_cast<int>(lParam);
-        m_ratio->setText(RatioText(m_nLastRatio));
+        ShowRatio(static_cast<int>(lParam));
     } else if (msg == WM_NEST_DONE) {
         EndRun(true);
     }
