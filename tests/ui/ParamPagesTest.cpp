@@ -178,6 +178,27 @@ TEST_F(ParamPagesTest, EscapeOnTheAxisPageKeepsTheDialogOpenAndElsewhereClosesIt
     EXPECT_EQ(m_dlg->result(), QDialog::Rejected);
 }
 
+// Typed key by key, a frequency is stored as the field's check reads it:
+// "20,000" never as 20, "1e9" never as 19.
+TEST_F(ParamPagesTest, PwmFrequencyIsStoredAsItsFieldReadsIt)
+{
+    CMachineLaserParamDlg& laser = *m_dlg->LaserPage();
+    QLineEdit* frequency = laser.Edit(CMachineLaserParamDlg::IDC_FREQUENCY);
+    Type(frequency, "20000");
+    EXPECT_EQ(m_block->m_laser_frequency, 20000.0);
+    for (const char* typed : {"20,000", "1e9", "0x10", "2e4x"}) {
+        frequency->selectAll();
+        QTest::keyClicks(frequency, QString::fromLatin1(typed));
+        EXPECT_EQ(m_block->m_laser_frequency, 20000.0) << typed;
+        EXPECT_TRUE(IsNumberEditMarked(frequency)) << typed;
+    }
+    frequency->selectAll();
+    QTest::keyClicks(frequency, QStringLiteral("2.5e4"));
+    EXPECT_EQ(m_block->m_laser_frequency, 25000.0);
+    laser.Fill();
+    EXPECT_EQ(frequency->text(), QStringLiteral("25000"));
+}
+
 TEST(ParamCalculator, DivisorsClearOfZeroAndOnlyFiniteNumbersCompute)
 {
     auto compute = [](int mode, const char* a, const char* b, double r, bool* closed = nullptr) {
