@@ -281,9 +281,17 @@ protected:
             Fault(where, "never active");
         for (QLineEdit* edit : window->findChildren<QLineEdit*>()) {
             NumberRange range;
-            if (edit->window() != window->window() || edit->isHidden() || edit->isReadOnly() ||
-                !GetNumberRange(edit, range))
+            if (edit->window() != window->window() || edit->isHidden() || edit->isReadOnly())
                 continue;
+            if (!GetNumberRange(edit, range)) {
+                // A field that shows a number is a number field with a range
+                // (a job's name may be digits).
+                double value = 0.0;
+                if (where != QLatin1String("job name") && ReadNumberText(edit->text(), value))
+                    Fault(where, edit->objectName().toStdString() + " holds \"" + edit->text().toStdString() +
+                                     "\" without a range");
+                continue;
+            }
             Reveal(edit);
             if (edit->isVisible() && edit->isEnabled())
                 WalkField(where, edit, range);
