@@ -49,8 +49,8 @@ double CPltImportRsCalcDlg::Calculate(double width, double height, std::string_v
 {
     double realSize = 0.0;
     // Read as the field's check reads it: what it refuses gives no result.
-    if (!ReadNumberText(QString::fromUtf8(realSizeText.data(), static_cast<qsizetype>(realSizeText.size())), realSize) ||
-        std::fabs(realSize) <= kSmallestRealSize)
+    const QString text = QString::fromUtf8(realSizeText.data(), static_cast<qsizetype>(realSizeText.size()));
+    if (!ReadNumberText(text, realSize) || std::fabs(realSize) <= kSmallestRealSize)
         return 0.0;
     const double result = (MeasuresWidth(width) ? width : height) / realSize;
     return std::isfinite(result) ? result : 0.0;
