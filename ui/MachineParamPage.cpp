@@ -123,7 +123,7 @@ QLineEdit* CMachineParamPage::AddEdit(QGridLayout* grid, int row, int column, in
     });
     // An entry ends when the field is left: what it holds then is the value
     // a later refused entry puts back.
-    connect(edit, &QLineEdit::editingFinished, this, [edit, range] {
+    connect(edit, &QLineEdit::editingFinished, this, [edit] {
         double value = 0.0;
         if (ReadTakenNumber(edit, value))
             edit->setProperty(kHeldValue, value);
