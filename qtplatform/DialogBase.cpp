@@ -108,10 +108,12 @@ private:
         if (RefusingNumberEdit() || reason == Qt::ActiveWindowFocusReason || reason == Qt::PopupFocusReason ||
             !GetNumberRange(edit, range) || DialogOf(edit) == nullptr)
             return;
-        // A push button (OK, Cancel, another action) checks what it takes
-        // itself: Cancel must close whatever the field holds.
+        // A push button pressed (OK, Cancel, another action) checks what it
+        // takes itself: Cancel must close whatever the field holds. Tab onto
+        // one leaves the field as any other move does.
         if (auto* button = qobject_cast<QAbstractButton*>(QApplication::focusWidget());
-            button != nullptr && !button->isCheckable())
+            button != nullptr && !button->isCheckable() && reason != Qt::TabFocusReason &&
+            reason != Qt::BacktabFocusReason)
             return;
         // Checked once the focus has settled: a message box may not open in
         // the middle of a focus change.

@@ -4,7 +4,8 @@
 // first takes the control values (OnOK), while Cancel discards them.
 //
 // Number edits with a range (SetNumberRange) are checked by the base: when
-// one loses the focus to anything but a push button, and all of them on OK.
+// one loses the focus to anything but a push button pressed with the mouse
+// (Tab onto a button is checked), and all of them on OK.
 // A refused value is told about and its edit takes the focus back, its text
 // selected. A mouse press that no control takes the focus for (a disabled
 // control, a label, an empty place) takes the focus away from the edit that

@@ -5,7 +5,6 @@
 #include "settings/LanguageTable.h"
 
 #include <QAbstractButton>
-#include <QDoubleValidator>
 #include <QFormLayout>
 #include <QGridLayout>
 #include <QLabel>
@@ -21,14 +20,11 @@
 
 QLineEdit* MakeNumberEdit(int controlId, QWidget* parent)
 {
+    // No validator: one that drops the keys it does not take turns "1e9"
+    // into "19" and "20,000" into "20000" without a word. What the field
+    // holds is read by ReadNumberText and refused with a message instead.
     auto* edit = new QLineEdit(parent);
     edit->setObjectName(QString::number(controlId));
-    auto* validator = new QDoubleValidator(edit);
-    QLocale c = QLocale::c();
-    c.setNumberOptions(QLocale::RejectGroupSeparator);
-    validator->setLocale(c);
-    validator->setNotation(QDoubleValidator::StandardNotation);
-    edit->setValidator(validator);
     return edit;
 }
 
@@ -37,11 +33,66 @@ QString NumberText(double value)
     return QString::number(value, 'g', QLocale::FloatingPointShortest);
 }
 
+bool ReadNumberText(const QString& text, double& value)
+{
+    const QString trimmed = text.trimmed();
+    // Only the C form's characters: anything else (a group separator, a
+    // letter, a digit of another script) is no number.
+    std::string c;
+    c.reserve(static_cast<std::size_t>(trimmed.size()));
+    for (QChar ch : trimmed) {
+        const char16_t u = ch.unicode();
+        if (u >= 0x80)
+            return false;
+        c.push_back(static_cast<char>(u));
+    }
+    std::size_t i = 0;
+    const std::size_t n = c.size();
+    auto digits = [&] {
+        const std::size_t from = i;
+        while (i < n && c[i] >= '0' && c[i] <= '9')
+            ++i;
+        return i - from;
+    };
+    std::size_t first = 0;
+    if (i < n && (c[i] == '+' || c[i] == '-'))
+        first = ++i;
+    std::size_t mantissa = digits();
+    if (i < n && c[i] == '.') {
+        ++i;
+        mantissa += digits();
+    }
+    if (mantissa == 0)
+        return false;
+    if (i < n && (c[i] == 'e' || c[i] == 'E')) {
+        ++i;
+        if (i < n && (c[i] == '+' || c[i] == '-'))
+            ++i;
+        if (digits() == 0)
+            return false;
+    }
+    if (i != n)
+        return false;
+    double v = 0.0;
+    const auto [rest, ec] = std::from_chars(c.data() + first, c.data() + n, v, std::chars_format::general);
+    if (ec != std::errc() || rest != c.data() + n || !std::isfinite(v))
+        return false;
+    value = first != 0 && c[0] == '-' ? -v : v;
+    return true;
+}
+
 bool ReadNumberEdit(const QLineEdit* edit, double& value)
 {
-    bool ok = false;
-    const double read = QLocale::c().toDouble(edit->text().trimmed(), &ok);
-    if (!ok || !std::isfinite(read))
+    NumberRange range;
+    if (GetNumberRange(edit, range) && range.leading)
+        return ReadLeadingNumber(edit->text(), value);
+    return ReadNumberText(edit->text(), value);
+}
+
+bool ReadTakenNumber(const QLineEdit* edit, double& value)
+{
+    double read = 0.0;
+    if (!NumberEditTakes(edit) || !ReadNumberEdit(edit, read))
         return false;
     value = read;
     return true;
@@ -52,7 +103,7 @@ bool TakeNumberEdit(QLineEdit* edit, double& value)
     double read = 0.0;
     NumberRange range;
     const bool ranged = GetNumberRange(edit, range);
-    const bool number = ranged && range.leading ? ReadLeadingNumber(edit->text(), read) : ReadNumberEdit(edit, read);
+    const bool number = ReadNumberEdit(edit, read);
     if (!ranged || !edit->isEnabled()) {
         if (!number) {
             RefuseNumberEdit(edit, FrameworkString(FrameworkText::EnterNumber));
@@ -208,13 +259,8 @@ bool NumberEditTakes(const QLineEdit* edit, QString* message)
 {
     NumberRange range;
     const bool ranged = GetNumberRange(edit, range);
-    bool ok = false;
     double value = 0.0;
-    if (ranged && range.leading)
-        ok = ReadLeadingNumber(edit->text(), value);
-    else
-        value = QLocale::c().toDouble(edit->text().trimmed(), &ok);
-    if (ok && std::isfinite(value) && (!ranged || range.Takes(value)))
+    if (ReadNumberEdit(edit, value) && (!ranged || range.Takes(value)))
         return true;
     if (message != nullptr) {
         if (!ranged) {

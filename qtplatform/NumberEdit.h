@@ -1,5 +1,7 @@
-// Edits for real numbers typed the C way: a dot for the decimal point, no
-// group separators, finite values only. Values are shown in their shortest
+// Edits for real numbers typed the C way: a dot for the decimal point, an
+// optional exponent, no group separators, finite values only. The check of a
+// field and every use of its value read the text with the same function
+// (ReadNumberEdit), so a value is refused or used exactly as checked. Values are shown in their shortest
 // form that reads back exactly.
 //
 // A number edit may carry the range of values it takes. The dialog base
@@ -68,15 +70,24 @@ bool IsNumberEditMarked(const QLineEdit* edit);
 // or the label before it in its row), without mnemonics and colon.
 QString NumberFieldName(const QLineEdit* edit);
 
-// A line edit that refuses anything but a C-form number.
+// A line edit for one number; what it holds is read by ReadNumberEdit.
 QLineEdit* MakeNumberEdit(int controlId, QWidget* parent);
 
 // The shortest text that reads back as exactly `value`.
 QString NumberText(double value);
 
-// Reads the edit's number; false (value untouched) when it holds none or one
-// that is not finite.
+// A typed number: blanks around it, an optional sign, digits with at most
+// one point ("5.", ".5"), an optional exponent ("1e2" is 100). False (value
+// untouched) for anything else ("20,000", "0x10", "inf", "1e999").
+bool ReadNumberText(const QString& text, double& value);
+
+// Reads the edit's number as its check does: ReadNumberText, or
+// ReadLeadingNumber for a range read the property bar's way. False (value
+// untouched) when it holds none or one that is not finite.
 bool ReadNumberEdit(const QLineEdit* edit, double& value);
+// The same, but only a number the edit's range takes (any finite number
+// for an edit without a range).
+bool ReadTakenNumber(const QLineEdit* edit, double& value);
 
 // The same for a dialog's values: when the edit holds no number, or one its
 // range refuses, the operator is told so, the edit takes the focus with its

@@ -7,13 +7,11 @@
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QDoubleValidator>
 #include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QRadioButton>
 
-#include <charconv>
 #include <cmath>
 
 namespace {
@@ -48,9 +46,6 @@ CImportBmpDlg::CImportBmpDlg(std::uint8_t grey, int dot, int angle, double dotSi
     m_sizeLabel->setObjectName(QString::number(IDC_SIZE_LABEL));
     m_size = new QLineEdit(this);
     m_size->setObjectName(QString::number(IDC_SIZE));
-    auto* validator = new QDoubleValidator(m_size);
-    validator->setLocale(QLocale::c());
-    m_size->setValidator(validator);
     SetNumberRange(m_size, NumberRange::Positive());
     m_ok = new CXPButton(QStringLiteral("OK"), this);
     m_ok->setObjectName(QString::number(IDC_OK));
@@ -85,25 +80,6 @@ QString CImportBmpDlg::AngleItemOf(const std::string& angle)
     return kAngles[0];
 }
 
-bool CImportBmpDlg::ReadDotSize(std::string_view text, double& size)
-{
-    const auto blank = [](char c) { return c == ' ' || c == '\t'; };
-    while (!text.empty() && blank(text.front()))
-        text.remove_prefix(1);
-    while (!text.empty() && blank(text.back()))
-        text.remove_suffix(1);
-    // from_chars takes no plus sign; a minus it reads itself.
-    if (!text.empty() && text.front() == '+')
-        text.remove_prefix(1);
-    double value = 0.0;
-    const char* end = text.data() + text.size();
-    const auto [ptr, ec] = std::from_chars(text.data(), end, value);
-    if (text.empty() || ec != std::errc() || ptr != end || !std::isfinite(value))
-        return false;
-    size = value;
-    return true;
-}
-
 void CImportBmpDlg::OnInitDialog()
 {
     SetTitleFromSection(3);
@@ -124,15 +100,11 @@ void CImportBmpDlg::OnInitDialog()
 
 bool CImportBmpDlg::OnOK()
 {
-    double size = 0.0;
-    if (!ReadDotSize(m_size->text().toStdString(), size)) {
-        m_size->setFocus();
-        m_size->selectAll();
-        return false;
-    }
+    // The base has checked the size when it is the operator's to set; a
+    // greyed one that holds no size it takes leaves the size in force.
+    ReadTakenNumber(m_size, m_dDotSize);
     m_nDot = m_dot->isChecked() ? 1 : 0;
     m_strAngle = m_angle->currentText().toStdString();
-    m_dDotSize = size;
     return true;
 }
 

@@ -39,9 +39,6 @@ public:
     // The angle item shown for a preset angle: "0" or "45" as given, any
     // other text "0", so that what is shown is what OK returns.
     static QString AngleItemOf(const std::string& angle);
-    // The dot size of a text: true only for a whole finite number written
-    // the C way (blanks around it allowed).
-    static bool ReadDotSize(std::string_view text, double& size);
 
     QButtonGroup* Radios() const { return m_radios; }
     QRadioButton* Radio(int id) const;

@@ -77,11 +77,6 @@ int CImportResolutionDlg::RadioOf(std::int32_t resolution)
     return IDC_OTHER;
 }
 
-std::int32_t CImportResolutionDlg::ParseOther(std::string_view text)
-{
-    return static_cast<std::int32_t>(std::clamp<std::int64_t>(plat::ParseInt(text), 0, kLargest));
-}
-
 std::int32_t CImportResolutionDlg::DotsPerInchOf(double unitsPerMm)
 {
     const double dpi = unitsPerMm * kMmPerInch;
@@ -131,9 +126,20 @@ void CImportResolutionDlg::OnRadio(int id)
 
 void CImportResolutionDlg::OnOtherEdited(const QString& text)
 {
-    if (text.isEmpty())
+    // Read as the field's check reads it. A text on the way to a number
+    // ("-", "1e") or no whole number stays as typed and changes nothing: it
+    // is refused when the field is left.
+    double value = 0.0;
+    if (!ReadNumberText(text, value) || value != std::trunc(value))
         return;
-    SetOther(ParseOther(text.toStdString()));
+    const double held = std::clamp(value, 0.0, static_cast<double>(kLargest));
+    if (held != value) {
+        // Brought into what the resolution holds, and shown so.
+        SetOther(static_cast<std::int32_t>(held));
+        return;
+    }
+    m_nOther = static_cast<std::int32_t>(held);
+    m_nResolution = m_nOther;
 }
 
 void CImportResolutionDlg::OnCalculator()

@@ -37,9 +37,6 @@ public:
     // The radio a resolution checks: 1000 and 1016 their own, any other the
     // other resolution's.
     static int RadioOf(std::int32_t resolution);
-    // Typed text read as a decimal integer (an unreadable start reads 0),
-    // limited to 0 .. 2147483647.
-    static std::int32_t ParseOther(std::string_view text);
     // The calculator's plotter units per millimetre in dots per inch:
     // times 25.4, limited to 0 .. 2147483647, rounded half up; 0 for a
     // result that is not a number.

@@ -1,7 +1,6 @@
 #include "MachineParamPage.h"
 
 #include "XPButton.h"
-#include "platform/NumText.h"
 
 #include <QAbstractItemView>
 #include <QComboBox>
@@ -33,16 +32,6 @@ QComboBox* CMachineParamPage::Combo(int id) const { return findChild<QComboBox*>
 QString CMachineParamPage::NumberText(double value)
 {
     return QString::number(value, 'g', 15);
-}
-
-bool CMachineParamPage::ReadNumber(const QString& text, double& value)
-{
-    bool ok = false;
-    const double v = plat::ParseDouble(text.toStdString(), &ok);
-    if (!ok || !std::isfinite(v))
-        return false;
-    value = v;
-    return true;
 }
 
 std::uint32_t CMachineParamPage::ToFieldWord(double value, bool isSigned)
@@ -121,7 +110,7 @@ QLineEdit* CMachineParamPage::AddEdit(QGridLayout* grid, int row, int column, in
         if (m_pParams == nullptr)
             return;
         double value = 0.0;
-        if (ReadNumber(text, value) && range.Takes(value)) {
+        if (ReadNumberText(text, value) && range.Takes(value)) {
             onValue(value);
             return;
         }
@@ -134,9 +123,9 @@ QLineEdit* CMachineParamPage::AddEdit(QGridLayout* grid, int row, int column, in
     });
     // An entry ends when the field is left: what it holds then is the value
     // a later refused entry puts back.
-    connect(edit, &QLineEdit::editingFinished, this, [edit, range] {
+    connect(edit, &QLineEdit::editingFinished, this, [edit] {
         double value = 0.0;
-        if (ReadNumber(edit->text(), value) && range.Takes(value))
+        if (ReadTakenNumber(edit, value))
             edit->setProperty(kHeldValue, value);
     });
     grid->addWidget(edit, row, column);

@@ -40,9 +40,6 @@ public:
 
     // A number as the pages show it ("%.15g").
     static QString NumberText(double value);
-    // Reads a number the C way; false, `value` untouched, for a text that
-    // holds no number or one beyond the range of a double.
-    static bool ReadNumber(const QString& text, double& value);
     // A real made the 32-bit pattern of an integer field: truncated, then
     // clamped to the field's range (signed or unsigned); NaN gives 0.
     static std::uint32_t ToFieldWord(double value, bool isSigned);

@@ -1,7 +1,6 @@
 #include "ParamPageMachineResolution.h"
 
 #include "qtplatform/NumberEdit.h"
-#include "MachineParamPage.h"
 #include "XPButton.h"
 
 #include <QFontMetrics>
@@ -106,7 +105,8 @@ void CParamPageMachineResolution::OnCompute()
 {
     double a = 0.0;
     double b = 0.0;
-    if (!CMachineParamPage::ReadNumber(m_a->text(), a) || !CMachineParamPage::ReadNumber(m_b->text(), b))
+    // A refused length is told about, not computed with.
+    if (!CheckNumberFields() || !ReadTakenNumber(m_a, a) || !ReadTakenNumber(m_b, b))
         return;
     if (m_mode == 0) {
         // The divisor itself must be clear of zero, not only B.

@@ -25,6 +25,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <tuple>
 
 namespace {
@@ -238,41 +239,50 @@ void CPathOptDlg::ApplyLayout()
     Edit(IDC_LINE_SPACING)->setEnabled(!fast && !order);
 }
 
-double CPathOptDlg::TwoDecimals(const QString& text, double minimum)
+bool CPathOptDlg::TwoDecimals(const QString& text, double minimum, double& value)
 {
-    // The leading number of the text, as typed so far. Digits beyond the
-    // second decimal are dropped from the text itself, so that a value typed
-    // with two decimals is read exactly as typed (1.15 stays 1.15).
-    std::string typed = text.trimmed().toStdString();
-    if (typed.find_first_of("eE") == std::string::npos) {
-        const std::size_t dot = typed.find('.');
-        if (dot != std::string::npos && typed.size() > dot + 3)
-            typed.resize(dot + 3);
+    // The number of the text, read as the field's check reads it. Digits
+    // beyond the second decimal are dropped from the text itself, so that a
+    // value typed with two decimals is read exactly as typed (1.15 stays
+    // 1.15).
+    QString typed = text.trimmed();
+    const bool exponent = typed.contains(QLatin1Char('e'), Qt::CaseInsensitive);
+    if (!exponent) {
+        const qsizetype dot = typed.indexOf(QLatin1Char('.'));
+        if (dot >= 0 && typed.size() > dot + 3)
+            typed.truncate(dot + 3);
     }
-    double value = plat::ParseDouble(typed);
-    if (!std::isfinite(value))
-        return minimum;
-    if (typed.find_first_of("eE") != std::string::npos)
-        value = std::trunc(value * 100.0) * 0.01;
-    return std::max(value, minimum);
+    double read = 0.0;
+    if (!ReadNumberText(typed, read))
+        return false;
+    if (exponent)
+        read = std::trunc(read * 100.0) * 0.01;
+    value = std::max(read, minimum);
+    return true;
 }
 
 void CPathOptDlg::Normalise(QLineEdit* edit, double minimum, double& member)
 {
     const QString text = edit->text();
-    if (text.isEmpty())
+    // A text on the way to a number ("1e", "-") stays as typed and changes
+    // nothing; one that ends so is refused when the field is left. Nor is a
+    // value below the minimum raised while it is typed ("0" on the way to
+    // "0.7"): the field refuses it when it is left.
+    double value = 0.0;
+    if (!TwoDecimals(text, -std::numeric_limits<double>::infinity(), value))
         return;
+    member = std::max(value, minimum);
     const int caret = edit->cursorPosition();
-    member = TwoDecimals(text, minimum);
     // A decimal point just typed stays until its digits follow.
     if (caret > 0 && caret <= text.size() && text.at(caret - 1) == u'.')
         return;
     // A plain number with at most two decimals, at or above the minimum,
     // stays as it was typed.
     static const QRegularExpression plain(QStringLiteral("^[0-9]+(\\.[0-9]{0,2})?$"));
-    if (plain.match(text).hasMatch() && plat::ParseDouble(text.toStdString()) == member)
+    double typed = 0.0;
+    if (plain.match(text).hasMatch() && ReadNumberText(text, typed) && typed == value)
         return;
-    const QString shown = QString::fromStdString(plat::FormatFixed(member, 2));
+    const QString shown = QString::fromStdString(plat::FormatFixed(value, 2));
     edit->setText(shown);
     edit->setCursorPosition(std::min(caret, static_cast<int>(shown.size())));
 }
@@ -285,14 +295,15 @@ void CPathOptDlg::TakeValues()
     m_bInOut = Check(IDC_IN_OUT)->isChecked() ? 1 : 0;
     m_bCloseUse = Check(IDC_CLOSE_USE)->isChecked() ? 1 : 0;
     m_bDislocUse = Check(IDC_DISLOC_USE)->isChecked() ? 1 : 0;
-    if (!Edit(IDC_CLOSE_REPAY)->text().isEmpty())
-        m_dCloseRepay = TwoDecimals(Edit(IDC_CLOSE_REPAY)->text(), 0.0);
+    // A text the field refuses (it may be greyed) keeps the value in force.
+    TwoDecimals(Edit(IDC_CLOSE_REPAY)->text(), 0.0, m_dCloseRepay);
 }
 
 bool CPathOptDlg::OnOK()
 {
     TakeValues();
-    m_dLineSpacing = std::max(TwoDecimals(Edit(IDC_LINE_SPACING)->text(), kMinLineSpacing), kMinLineSpacing);
+    TwoDecimals(Edit(IDC_LINE_SPACING)->text(), kMinLineSpacing, m_dLineSpacing);
+    m_dLineSpacing = std::max(m_dLineSpacing, kMinLineSpacing);
     return true;
 }
 

@@ -65,9 +65,11 @@ public:
     // the current machine's technology record.
     void StoreValues(SoftwareSettings& s, CMachineTech* tech) const;
 
-    // Cuts a typed number to two decimals and raises it to `minimum`; a
-    // number with at most two decimals keeps its value as typed.
-    static double TwoDecimals(const QString& text, double minimum);
+    // Cuts a typed number (read as the field's check reads it) to two
+    // decimals and raises it to `minimum`; a number with at most two
+    // decimals keeps its value as typed. False, `value` untouched, for a
+    // text that holds no number.
+    static bool TwoDecimals(const QString& text, double minimum, double& value);
 
 protected:
     void OnInitDialog() override;

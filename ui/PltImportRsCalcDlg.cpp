@@ -2,7 +2,6 @@
 
 #include "qtplatform/NumberEdit.h"
 #include "XPButton.h"
-#include "platform/NumText.h"
 #include "settings/LanguageTable.h"
 
 #include <QGridLayout>
@@ -48,8 +47,10 @@ bool CPltImportRsCalcDlg::MeasuresWidth(double width) { return std::fabs(width) 
 
 double CPltImportRsCalcDlg::Calculate(double width, double height, std::string_view realSizeText)
 {
-    const double realSize = plat::ParseDouble(realSizeText);
-    if (!std::isfinite(realSize) || std::fabs(realSize) <= kSmallestRealSize)
+    double realSize = 0.0;
+    // Read as the field's check reads it: what it refuses gives no result.
+    const QString text = QString::fromUtf8(realSizeText.data(), static_cast<qsizetype>(realSizeText.size()));
+    if (!ReadNumberText(text, realSize) || std::fabs(realSize) <= kSmallestRealSize)
         return 0.0;
     const double result = (MeasuresWidth(width) ? width : height) / realSize;
     return std::isfinite(result) ? result : 0.0;

@@ -28,8 +28,8 @@ public:
     // True when the width is the extent divided: it is more than 0.9 units
     // either way; a thinner drawing is measured by its height.
     static bool MeasuresWidth(double width);
-    // The resolution for a real size typed as text (read the C way; text
-    // that is not a number reads 0): 0 for a real size within 0.01 of 0 or
+    // The resolution for a real size typed as text (read as the field's
+    // check reads it, ReadNumberText; text it refuses reads 0): 0 for a real size within 0.01 of 0 or
     // not finite, else the measured extent / real size.
     static double Calculate(double width, double height, std::string_view realSizeText);
 

@@ -30,12 +30,6 @@ enum class Scale {
 // A value below this (in mm) counts as no size at a mode change.
 constexpr double kNoSize = 0.001;
 
-double EditValue(const QLineEdit* edit)
-{
-    const double v = edit->text().trimmed().toDouble();
-    return std::isfinite(v) ? v : 0.0;
-}
-
 QString ShownValue(double v)
 {
     return QString::number(v, 'g', 15);
@@ -199,8 +193,9 @@ void CWorkPageBarrier::OnInitDialog()
 
 void CWorkPageBarrier::ReadControls()
 {
+    // A text the field's check refuses leaves the value in force.
     for (std::size_t k = 0; k < m_edits.size(); ++k)
-        m_display[k] = EditValue(m_edits[k]);
+        ReadTakenNumber(m_edits[k], m_display[k]);
 }
 
 void CWorkPageBarrier::ShowValues()

@@ -230,7 +230,7 @@ void CWorkPageExport::ReadControls()
     // A value its field refuses leaves the page's value as it was.
     auto read = [this](int id, double& value) {
         QLineEdit* edit = Edit(id);
-        return NumberEditTakes(edit) && ReadNumberEdit(edit, value);
+        return ReadTakenNumber(edit, value);
     };
     double count = m_nFeedCount;
     if (read(IDC_FEED_COUNT, count))
@@ -409,18 +409,18 @@ void CWorkPageExport::OnHeadCountChange()
 {
     if (m_moving)
         return;
-    const std::string text = Edit(IDC_HEAD_COUNT)->text().toStdString();
-    bool ok = false;
-    const std::int64_t value = plat::ParseInt(text, &ok);
-    if (text.empty() || !ok)
+    const QString text = Edit(IDC_HEAD_COUNT)->text();
+    // Read as the field's check reads it: "1,000" or "2.5" sets no count.
+    double value = 0.0;
+    if (!ReadNumberText(text, value) || value != std::trunc(value))
         return;
-    m_nHeadCount = static_cast<std::uint32_t>(std::clamp<std::int64_t>(value, 1, kMaxHeads));
+    m_nHeadCount = static_cast<std::uint32_t>(std::clamp(value, 1.0, double(kMaxHeads)));
     DOCCONTEXT* context = Context();
     if (context != nullptr && context->m_pCurrent != nullptr && context->m_pCurrent->m_pArray != nullptr)
         context->m_pCurrent->m_pArray->m_nCols = static_cast<std::uint16_t>(m_nHeadCount);
     // Only a value that had to change is written back: the other edits may
     // hold typed values not read yet.
-    if (QString::number(m_nHeadCount).toStdString() != text)
+    if (QString::number(m_nHeadCount) != text)
         ShowOnly(IDC_HEAD_COUNT, QString::number(m_nHeadCount));
 }
 
@@ -428,12 +428,11 @@ void CWorkPageExport::OnHeadSpacingChange()
 {
     if (m_moving)
         return;
-    const std::string text = Edit(IDC_HEAD_SPACING)->text().toStdString();
-    if (text.empty() || text.back() == '.')
+    const QString text = Edit(IDC_HEAD_SPACING)->text();
+    if (text.endsWith(QLatin1Char('.')))
         return;
-    bool ok = false;
-    const double value = plat::ParseDouble(text, &ok);
-    if (!ok || !std::isfinite(value))
+    double value = 0.0;
+    if (!ReadNumberText(text, value))
         return;
     m_dHeadSpacing = std::clamp(value, 0.0, kMaxSpacing);
     DOCCONTEXT* context = Context();

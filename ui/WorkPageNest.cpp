@@ -26,10 +26,12 @@ namespace {
 constexpr int kStartText = 6;
 constexpr int kStopText = 7;
 
+// The value as the field's check read it (Start runs only once every field
+// is taken).
 double EditValue(const QLineEdit* edit)
 {
-    const double v = edit->text().trimmed().toDouble();
-    return std::isfinite(v) ? v : 0.0;
+    double v = 0.0;
+    return ReadTakenNumber(edit, v) ? v : 0.0;
 }
 
 // The integer part, held to 0 .. 2^31 - 1; not a number gives 0.
@@ -124,7 +126,17 @@ QLineEdit* CWorkPageNest::Edit(int id) const
 
 void CWorkPageNest::SetOwner(DOCCONTEXT* context, plat::ViewWindow* view)
 {
+    // The figure of a finished run belongs to its drawing: another drawing
+    // starts at 0. A run going on keeps showing its own.
+    if (context != Context() && m_bRunning == 0)
+        ShowRatio(0);
     StoreOwner(context, view);
+}
+
+void CWorkPageNest::ShowRatio(int ratio)
+{
+    m_nLastRatio = ratio;
+    m_ratio->setText(RatioText(m_nLastRatio));
 }
 
 void CWorkPageNest::OnDocumentClosing(DOCCONTEXT* context)
@@ -143,8 +155,7 @@ void CWorkPageNest::OnInitDialog()
         SetTextFromSection(findChild<QWidget*>(QString::number(1247 + k)), k);
     SetTextFromSection(m_rotate, 5);
     SetTextFromSection(m_start, kStartText);
-    m_nLastRatio = 0;
-    m_ratio->setText(RatioText(m_nLastRatio));
+    ShowRatio(0);
 
     NestSettings& s = m_engine.m_settings;
     CReadParamFile().ReadNestParam(s);
@@ -174,16 +185,18 @@ void CWorkPageNest::Start()
     if (ctx == nullptr || View() == nullptr || ctx->m_pCurrent == nullptr || !CheckNumberFields())
         return;
     SetTextFromSection(m_start, kStopText);
+    // A new run: no figure of the last one.
+    ShowRatio(0);
 
     NestSettings& s = m_engine.m_settings;
     s.m_sizex = EditValue(m_width) * 10.0;
     s.m_sizey = EditValue(m_height) * 10.0;
     s.m_step = 10.0;
-    const std::int64_t step = m_step->text().trimmed().toLongLong();
+    const double step = EditValue(m_step);
     // A step that divides no turn runs without rotation.
     if (step > 0 && step <= 360) {
         s.m_rot_allow = m_rotate->isChecked() ? 1 : 0;
-        s.m_rot_sum = static_cast<std::uint32_t>(360 / step);
+        s.m_rot_sum = static_cast<std::uint32_t>(360 / static_cast<int>(step));
     } else {
         s.m_rot_allow = 0;
         s.m_rot_sum = 1;
@@ -308,8 +321,7 @@ void CWorkPageNest::TakeResult()
 void CWorkPageNest::OnPostedMessage(plat::UINT msg, plat::WPARAM, plat::LPARAM lParam)
 {
     if (msg == WM_NEST_PROGRESS) {
-        m_nLastRatio = static_cast<int>(lParam);
-        m_ratio->setText(RatioText(m_nLastRatio));
+        ShowRatio(static_cast<int>(lParam));
     } else if (msg == WM_NEST_DONE) {
         EndRun(true);
     }

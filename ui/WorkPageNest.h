@@ -72,6 +72,7 @@ protected:
 
 private:
     void Start();
+    void ShowRatio(int ratio);
     // Joins the worker and closes the handle; with `apply` the best layout
     // is taken; then the engine is freed and the page idle.
     void EndRun(bool apply);

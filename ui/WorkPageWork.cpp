@@ -783,10 +783,10 @@ void CWorkPageWork::OnLaserBox()
 
 void CWorkPageWork::OnStepChange()
 {
-    // Read the C way; text that is no number is 0, and so is a step the
-    // field refuses: the head must never be sent further than the operator
-    // meant.
-    m_dStep = NumberEditTakes(m_step) ? plat::ParseDouble(m_step->text().toStdString()) : 0.0;
+    // Read as the field's check reads it; a step the field refuses is 0: the
+    // head must never be sent further than the operator meant.
+    m_dStep = 0.0;
+    ReadTakenNumber(m_step, m_dStep);
     for (int id : kJogIds) {
         if (id != IDC_SHOT)
             JogButton(id)->m_step = m_dStep;

@@ -4,13 +4,19 @@
 // loses the focus, with a message naming the field and the value, the field
 // focused again and its text selected (or the page's own rule has brought
 // the text into range as it was set); a value within range is kept as
-// typed. A press on each disabled control and each label, then a key,
-// changes no field. Faults name the windows and fields.
+// typed. Other spellings, typed key by key and pasted ("20,000", "0x10",
+// "1e9", " 12 " ...), are either refused with the field's message or taken
+// as the number they spell; on a machine parameter page the value stored is
+// the one stored for the plain spelling. A press on each disabled control
+// and each label, then a key, changes no field. Faults name the windows and
+// fields.
 #include "E2eDialogs.h"
 #include "qtplatform/NumberEdit.h"
+#include "ui/MachineParamPage.h"
 #include "ui/MyTabCtrl.h"
 
 #include <QAbstractButton>
+#include <QClipboard>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -47,6 +53,30 @@ void Reveal(QWidget* w)
 QString Number(double v, int decimals)
 {
     return QString::number(v, 'f', decimals);
+}
+
+// A spelling and the number it spells, read whole the C way (`number`) and
+// read as its leading number the property bar's way (`leading`), by hand.
+struct Spelling {
+    const char* text;
+    bool number;
+    double value;
+    bool leading;
+    double leadingValue;
+};
+const Spelling kSpellings[] = {
+    {"20,000", false, 0.0, true, 20.0}, {"1,000", false, 0.0, true, 1.0}, {"90.0", true, 90.0, true, 90.0},
+    {"1e2", true, 100.0, true, 100.0},  {"1e9", true, 1e9, true, 1e9},     {"0x10", false, 0.0, true, 0.0},
+    {",5", false, 0.0, false, 0.0},     {" 12 ", true, 12.0, true, 12.0},
+};
+
+CMachineParamPage* MachinePageOf(QWidget* w)
+{
+    for (; w != nullptr; w = w->parentWidget()) {
+        if (auto* page = dynamic_cast<CMachineParamPage*>(w))
+            return page;
+    }
+    return nullptr;
 }
 
 class FieldWalk : public ::testing::TestWithParam<WalkCase> {
@@ -115,7 +145,88 @@ protected:
         TypeAndLeave(edit, good);
         if (Shown() != before || edit->text() != good)
             Fault(at, "\"" + good.toStdString() + "\" within range not kept as typed");
+        WalkSpellings(at, edit, range, name);
         edit->setText(original);
+        // Typed back, so that a page that stores what is typed holds its
+        // value again (a value the field refuses is only shown again).
+        if (NumberEditTakes(edit)) {
+            KeysAndLeave(edit, original, false);
+            edit->setText(original);
+        }
+    }
+
+    // Replaces the edit's text as the operator does, key by key or by a
+    // paste, and takes the focus away.
+    void KeysAndLeave(QLineEdit* edit, const QString& text, bool paste)
+    {
+        edit->setFocus(Qt::TabFocusReason);
+        QCoreApplication::processEvents();
+        edit->selectAll();
+        if (paste) {
+            QGuiApplication::clipboard()->setText(text);
+            edit->paste();
+        } else if (text.isEmpty()) {
+            edit->del();
+        } else {
+            QTest::keyClicks(edit, text);
+        }
+        edit->clearFocus();
+        QCoreApplication::processEvents();
+    }
+
+    // What a machine parameter page shows for the value it stored.
+    static QString StoredText(CMachineParamPage* page, QLineEdit* edit)
+    {
+        page->Fill();
+        return edit->text();
+    }
+
+    void WalkSpellings(const QString& at, QLineEdit* edit, const NumberRange& range, const QString& name)
+    {
+        // The array page still sets its virtual counts as they are typed,
+        // each key read as a count of its own.
+        if (at.startsWith(QStringLiteral("page 151/1113")) || at.startsWith(QStringLiteral("page 151/1115")))
+            return;
+        CMachineParamPage* page = MachinePageOf(edit);
+        const QString clipboard = QGuiApplication::clipboard()->text();
+        for (const Spelling& spelling : kSpellings) {
+            const bool number = range.leading ? spelling.leading : spelling.number;
+            const double value = range.leading ? spelling.leadingValue : spelling.value;
+            const bool taken = number && range.Takes(value);
+            const QString typed = QString::fromLatin1(spelling.text);
+            for (const bool paste : {false, true}) {
+                const std::string what = "\"" + typed.toStdString() + (paste ? "\" pasted" : "\" typed");
+                // The plain spelling's stored value, to compare with.
+                QString plain;
+                if (page != nullptr && taken) {
+                    KeysAndLeave(edit, NumberText(value), false);
+                    plain = StoredText(page, edit);
+                }
+                const std::size_t before = Shown();
+                KeysAndLeave(edit, typed, paste);
+                if (Shown() != before) {
+                    const QString message = QString::fromStdU16String(m_shown->back().text);
+                    if (taken)
+                        Fault(at, what + " refused, though it spells " + std::to_string(value));
+                    if (!message.contains(name) || !message.contains(edit->text()))
+                        Fault(at, what + ": message \"" + message.toStdString() + "\" names not the field and value");
+                    continue;
+                }
+                double read = 0.0;
+                if (!number || !NumberEditTakes(edit) || !ReadNumberEdit(edit, read)) {
+                    Fault(at, what + " left as \"" + edit->text().toStdString() + "\" without a word");
+                    continue;
+                }
+                // Only a page's own limit changes the text, and a limit
+                // lowers a value: it never adds a digit.
+                if (edit->text() == typed ? read != value : read > value)
+                    Fault(at, what + " read as " + std::to_string(read));
+                if (page != nullptr && taken && StoredText(page, edit) != plain)
+                    Fault(at, what + " stored as \"" + edit->text().toStdString() + "\", the plain spelling as \"" +
+                                  plain.toStdString() + "\"");
+            }
+        }
+        QGuiApplication::clipboard()->setText(clipboard);
     }
 
     // A press on each disabled control and each label while an enabled
@@ -170,9 +281,17 @@ protected:
             Fault(where, "never active");
         for (QLineEdit* edit : window->findChildren<QLineEdit*>()) {
             NumberRange range;
-            if (edit->window() != window->window() || edit->isHidden() || edit->isReadOnly() ||
-                !GetNumberRange(edit, range))
+            if (edit->window() != window->window() || edit->isHidden() || edit->isReadOnly())
                 continue;
+            if (!GetNumberRange(edit, range)) {
+                // A field that shows a number is a number field with a range
+                // (a job's name may be digits).
+                double value = 0.0;
+                if (where != QLatin1String("job name") && ReadNumberText(edit->text(), value))
+                    Fault(where, edit->objectName().toStdString() + " holds \"" + edit->text().toStdString() +
+                                     "\" without a range");
+                continue;
+            }
             Reveal(edit);
             if (edit->isVisible() && edit->isEnabled())
                 WalkField(where, edit, range);

@@ -247,3 +247,38 @@ TEST_F(FieldCheck, AValueShownFromAFileIsMarkedUntilItIsWithinRange)
 }
 
 } // namespace
+
+// The one reading of a typed number, for a field's check and its use alike.
+TEST(NumberText, OnlyTheCFormIsANumberAndItReadsWhole)
+{
+    const std::pair<const char*, double> numbers[] = {{"12", 12.0},   {" 12 ", 12.0}, {"-3.5", -3.5}, {"+.5", 0.5},
+                                                      {"5.", 5.0},    {"1e2", 100.0}, {"1E-2", 0.01}, {"90.0", 90.0},
+                                                      {"1e9", 1e9},   {"\t7\n", 7.0}};
+    for (const auto& [text, expected] : numbers) {
+        double value = -1.0;
+        EXPECT_TRUE(ReadNumberText(QString::fromLatin1(text), value)) << text;
+        EXPECT_EQ(value, expected) << text;
+    }
+    for (const char* text : {"", " ", "20,000", "1,000", ",5", "0x10", "1e", "e2", ".", "-", "+-1", "--1", "inf",
+                             "nan", "1e999", "12abc", "1 2", "1.2.3"}) {
+        double value = -1.0;
+        EXPECT_FALSE(ReadNumberText(QString::fromLatin1(text), value)) << text;
+        EXPECT_EQ(value, -1.0) << text;
+    }
+    double value = -1.0;
+    EXPECT_FALSE(ReadNumberText(QStringLiteral("\uFF11\uFF12"), value)) << "digits of another script";
+
+    // A whole-number field takes "90.0" and "1e2" as 90 and 100.
+    QLineEdit edit;
+    SetNumberRange(&edit, NumberRange::Count(1.0, 360.0));
+    for (const auto& [text, expected] : {std::pair{"90.0", 90.0}, std::pair{"1e2", 100.0}}) {
+        edit.setText(QString::fromLatin1(text));
+        EXPECT_TRUE(ReadTakenNumber(&edit, value)) << text;
+        EXPECT_EQ(value, expected) << text;
+    }
+    for (const char* text : {"2.5", "1e3", "1,0"}) {
+        edit.setText(QString::fromLatin1(text));
+        EXPECT_FALSE(ReadTakenNumber(&edit, value)) << text;
+        EXPECT_TRUE(IsNumberEditMarked(&edit)) << text;
+    }
+}

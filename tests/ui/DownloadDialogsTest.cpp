@@ -671,7 +671,7 @@ TEST_F(Download, PathOptionsKeepTwoTypedDecimalsFollowTheModeAndAreStoredOnOk)
         download.OnPathOptions();
     }
     CDialogBase::SetModalAnswerForTesting({});
-    EXPECT_EQ(shown, (std::vector<QString>{"0.50", "0.50", "1.23", "2.", "1.15"}));
+    EXPECT_EQ(shown, (std::vector<QString>{"0.50", "0.3", "1.23", "2.", "1.15"}));
     EXPECT_EQ(g_settings.path_mode, CPathOptDlg::MODE_DRAWING_ORDER);
     EXPECT_EQ(g_settings.path_hight, 1.15);
     EXPECT_EQ(Machine(0).m_tech->m_disloc_use, 1);

@@ -182,14 +182,22 @@ TEST_F(ImportDialogs, ResolutionRadiosAndTypedOtherResolution)
         EXPECT_EQ(dlg.windowTitle(), QStringLiteral("Plotter Resolution"));
         QLineEdit* edit = dlg.OtherEdit();
         dlg.Radio(CImportResolutionDlg::IDC_OTHER)->click();
-        // Emptied, then a minus alone typed: it already reads 0.
+        // Emptied, then a minus alone typed: a number on the way, kept.
         QTest::keyClick(edit, Qt::Key_End);
         QTest::keyClick(edit, Qt::Key_Backspace);
         EXPECT_EQ(edit->text(), QString());
         QTest::keyClicks(edit, QStringLiteral("-"));
-        EXPECT_EQ(edit->text(), QStringLiteral("0"));
+        EXPECT_EQ(edit->text(), QStringLiteral("-"));
+        edit->selectAll();
         QTest::keyClicks(edit, QStringLiteral("6"));
         EXPECT_EQ(edit->text(), QStringLiteral("6"));
+        // Typed key by key, each is read whole: no key is dropped.
+        for (const auto& [typed, dpi] : {std::pair{"1e3", 1000}, std::pair{"90.0", 90}}) {
+            edit->selectAll();
+            QTest::keyClicks(edit, QLatin1String(typed));
+            EXPECT_EQ(edit->text(), QLatin1String(typed));
+            EXPECT_EQ(dlg.m_nResolution, dpi) << typed;
+        }
         edit->selectAll();
         edit->insert(QStringLiteral("-5")); // a paste
         EXPECT_EQ(edit->text(), QStringLiteral("0"));
@@ -242,10 +250,12 @@ TEST_F(ImportDialogs, CalculatorDividesTheLargerMeasureByTheRealSizeWithoutDivid
     using Calc = CPltImportRsCalcDlg;
     EXPECT_EQ(Calc::Calculate(0.5, 4000, "100"), 40.0); // a thin drawing: its height
     EXPECT_EQ(Calc::Calculate(4000, 0.5, "100"), 40.0);
-    EXPECT_EQ(Calc::Calculate(4000, 2000, " 80abc"), 50.0);
+    EXPECT_EQ(Calc::Calculate(4000, 2000, " 80 "), 50.0);
+    EXPECT_EQ(Calc::Calculate(4000, 2000, "8e1"), 50.0);
     EXPECT_EQ(Calc::Calculate(-2e8, -2e8, "100"), -2e6); // no path read
     EXPECT_EQ(Calc::Calculate(4000, 2000, "-100"), -40.0);
-    for (const char* none : {"0", "0.01", "-0.01", "", "abc", "1e999", "-1e999", "nan"})
+    // Read as the field's check reads it: "1,000" is no 1 nor 1000.
+    for (const char* none : {"0", "0.01", "-0.01", "", "abc", "1e999", "-1e999", "nan", " 80abc", "1,000", "0x10"})
         EXPECT_EQ(Calc::Calculate(4000, 2000, none), 0.0) << none;
 
     // Units per millimetre to dots per inch, rounded, never below 0.

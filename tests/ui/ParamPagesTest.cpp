@@ -2,6 +2,7 @@
 // file commands without a controller: typed values stored in the block's
 // units and refused beyond their fields, the rotary Y resolution, the
 // calculator's guarded divisions, and export and load offline.
+#include "AppTestSupport.h"
 #include "MachineStage.h"
 
 #include "qtplatform/NumberEdit.h"
@@ -177,6 +178,27 @@ TEST_F(ParamPagesTest, EscapeOnTheAxisPageKeepsTheDialogOpenAndElsewhereClosesIt
     EXPECT_EQ(m_dlg->result(), QDialog::Rejected);
 }
 
+// Typed key by key, a frequency is stored as the field's check reads it:
+// "20,000" never as 20, "1e9" never as 19.
+TEST_F(ParamPagesTest, PwmFrequencyIsStoredAsItsFieldReadsIt)
+{
+    CMachineLaserParamDlg& laser = *m_dlg->LaserPage();
+    QLineEdit* frequency = laser.Edit(CMachineLaserParamDlg::IDC_FREQUENCY);
+    Type(frequency, "20000");
+    EXPECT_EQ(m_block->m_laser_frequency, 20000.0);
+    for (const char* typed : {"20,000", "1e9", "0x10", "2e4x"}) {
+        frequency->selectAll();
+        QTest::keyClicks(frequency, QString::fromLatin1(typed));
+        EXPECT_EQ(m_block->m_laser_frequency, 20000.0) << typed;
+        EXPECT_TRUE(IsNumberEditMarked(frequency)) << typed;
+    }
+    frequency->selectAll();
+    QTest::keyClicks(frequency, QStringLiteral("2.5e4"));
+    EXPECT_EQ(m_block->m_laser_frequency, 25000.0);
+    laser.Fill();
+    EXPECT_EQ(frequency->text(), QStringLiteral("25000"));
+}
+
 TEST(ParamCalculator, DivisorsClearOfZeroAndOnlyFiniteNumbersCompute)
 {
     auto compute = [](int mode, const char* a, const char* b, double r, bool* closed = nullptr) {
@@ -191,10 +213,19 @@ TEST(ParamCalculator, DivisorsClearOfZeroAndOnlyFiniteNumbersCompute)
         return calc.Resolution();
     };
     EXPECT_NEAR(compute(0, "100.2", "50.2", 0.003), 0.006, 1e-15);
-    EXPECT_EQ(compute(0, "100.2", "0", 0.003), 0.0);
+    plat::ScopedRecordingPrompt prompt;
+    bool closed = true;
+    // A length the field refuses is told about, not computed with: "2,000"
+    // is no 2 and 0 divides nothing.
+    for (const char* refused : {"0", "2,000"}) {
+        EXPECT_EQ(compute(0, "100.2", refused, 0.003, &closed), 0.003) << refused;
+        EXPECT_FALSE(closed) << refused;
+    }
+    ASSERT_EQ(prompt.m_prompt.m_shown.size(), 2u);
+    EXPECT_NE(prompt.m_prompt.m_shown[1].text.find(u"\"2,000\" is refused"), std::u16string::npos);
+    EXPECT_NEAR(compute(0, "1e2", " 50.2 ", 0.003), (100.0 - 0.2) * 0.003 / 50.0, 1e-15);
     EXPECT_EQ(compute(0, "100.2", "0.2", 0.003), 0.0) << "B - 0.2 is the divisor";
     EXPECT_EQ(compute(1, "10", "20", 0.003), 500.0);
-    bool closed = true;
     EXPECT_EQ(compute(0, "abc", "50.2", 0.003, &closed), 0.003);
     EXPECT_FALSE(closed);
     EXPECT_EQ(compute(1, "10", "1e999", 0.003, &closed), 0.003);

@@ -147,6 +147,19 @@ TEST_F(WorkPageBarrierTest, StartsFromTheDesignedValuesAndASpacingOfZeroIsWritte
     // No object: no step, nothing repainted.
     EXPECT_EQ(m_ctx.m_nChangeCount, 0u);
     EXPECT_TRUE(m_view.m_invalidated.empty());
+
+    // Other spellings are read as the fields' checks read them: "1,000" is
+    // refused (no 1, no 0), "1e2" and " 12 " are 100 and 12 mm.
+    Type(CWorkPageBarrier::IDC_WIDTH, "1,000");
+    m_page->OnTest();
+    ASSERT_TRUE(plat::ReadWholeFile(m_program->Root() + "Bari.par", bytes));
+    EXPECT_NE(bytes.find("m_guide_width\r\n10.000000\r\n"), std::string::npos);
+    Type(CWorkPageBarrier::IDC_WIDTH, "1e2");
+    Type(CWorkPageBarrier::IDC_DOWN, " 12 ");
+    m_page->OnTest();
+    ASSERT_TRUE(plat::ReadWholeFile(m_program->Root() + "Bari.par", bytes));
+    EXPECT_NE(bytes.find("m_guide_width\r\n1000.000000\r\n"), std::string::npos);
+    EXPECT_NE(bytes.find("m_guide_down\r\n120.000000\r\n"), std::string::npos);
 }
 
 TEST_F(WorkPageBarrierTest, ModeChangeGivesAMissingSizeOneMillimetreOrTheWidth)

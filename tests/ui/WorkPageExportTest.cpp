@@ -177,7 +177,12 @@ TEST_F(OutputPage, TypedHeadCountsAndSpacingsAreClampedAndReachTheArray)
     Type(CWorkPageExport::IDC_HEAD_COUNT, "300");
     EXPECT_EQ(Text(CWorkPageExport::IDC_HEAD_COUNT), "255");
     EXPECT_EQ(m_doc.m_pArray->m_nCols, 255);
-    Type(CWorkPageExport::IDC_HEAD_COUNT, "12x");
+    // Read as the field's check reads it: what it refuses sets nothing.
+    for (const char* refused : {"12x", "1,000", "2.5"}) {
+        Type(CWorkPageExport::IDC_HEAD_COUNT, refused);
+        EXPECT_EQ(m_doc.m_pArray->m_nCols, 255) << refused;
+    }
+    Type(CWorkPageExport::IDC_HEAD_COUNT, "1.2e1");
     EXPECT_EQ(m_doc.m_pArray->m_nCols, 12);
 
     Type(CWorkPageExport::IDC_HEAD_SPACING, "-5");

@@ -27,6 +27,7 @@
 
 #include "NestPlates.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -192,6 +193,120 @@ TEST_F(WorkPageNestTest, ShowsNestParWritesTheStepAsPositionsAndShowsProgressPos
     EXPECT_TRUE(plat::WaitFor([&] { return again.LastRatio() == 73; }));
     EXPECT_EQ(again.RatioLabel()->text(), QStringLiteral("73%"));
     m_poster->UnregisterWindow(handle);
+}
+
+namespace {
+
+// Types the text over the field's text, key by key, as the operator does.
+void TypeKeys(CWorkPageNest& page, int id, const char* text)
+{
+    QLineEdit* edit = page.Edit(id);
+    edit->selectAll();
+    QTest::keyClicks(edit, QString::fromLatin1(text));
+}
+
+// Start with nothing selected: the run ends at once, and nest.par holds
+// what it was started with.
+NestSettings RunEmpty(CWorkPageNest& page)
+{
+    page.OnStartStop();
+    EXPECT_TRUE(plat::WaitFor([&] { return !page.IsRunning(); }));
+    NestSettings stored;
+    CReadParamFile().ReadNestParam(stored);
+    return stored;
+}
+
+} // namespace
+
+TEST_F(WorkPageNestTest, TheSheetAndTheStepAreUsedAsTheirChecksReadThem)
+{
+    Document doc;
+    CWorkPageNest& page = MakePage(&doc.ctx, &doc.view);
+    plat::ScopedRecordingPrompt prompt;
+    page.RotateBox()->setChecked(true);
+    TypeKeys(page, CWorkPageNest::IDC_WIDTH, "1000");
+    TypeKeys(page, CWorkPageNest::IDC_STEP, "90");
+    NestSettings stored = RunEmpty(page);
+    EXPECT_EQ(stored.m_sizex, 10000.0) << "1000 mm in tenths";
+    EXPECT_EQ(stored.m_rot_sum, 4u);
+    EXPECT_EQ(stored.m_rot_allow, 1);
+
+    // Other spellings of a whole step: the positions of 90 and of 100.
+    for (const auto& [step, positions] : {std::pair{"90.0", 4u}, std::pair{"1e2", 3u}, std::pair{" 45 ", 8u}}) {
+        TypeKeys(page, CWorkPageNest::IDC_STEP, step);
+        stored = RunEmpty(page);
+        EXPECT_EQ(stored.m_rot_sum, positions) << step;
+        EXPECT_EQ(stored.m_rot_allow, 1) << step;
+    }
+    EXPECT_TRUE(prompt.m_prompt.m_shown.empty());
+
+    // Spellings the checks refuse start nothing and store nothing.
+    TypeKeys(page, CWorkPageNest::IDC_STEP, "90");
+    using Nest = CWorkPageNest;
+    for (const auto& [id, text] :
+         {std::pair{Nest::IDC_WIDTH, "1,000"}, std::pair{Nest::IDC_STEP, "0x10"}, std::pair{Nest::IDC_HEIGHT, ",5"}}) {
+        const QString before = page.Edit(id)->text();
+        TypeKeys(page, id, text);
+        const std::size_t shown = prompt.m_prompt.m_shown.size();
+        stored = RunEmpty(page);
+        EXPECT_EQ(prompt.m_prompt.m_shown.size(), shown + 1) << text;
+        EXPECT_EQ(stored.m_sizex, 10000.0) << text;
+        EXPECT_EQ(stored.m_rot_sum, 8u) << text;
+        page.Edit(id)->setText(before);
+    }
+}
+
+TEST_F(WorkPageNestTest, EveryFieldRefusesOnLeavingAndTheProgressStartsAtZero)
+{
+    Document doc;
+    CWorkPageNest& page = MakePage(&doc.ctx, &doc.view);
+    plat::ScopedRecordingPrompt prompt;
+    page.show();
+    page.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&page));
+    // Each field left with Tab, the step towards the Start button.
+    for (int id : {CWorkPageNest::IDC_WIDTH, CWorkPageNest::IDC_HEIGHT, CWorkPageNest::IDC_TIME,
+                   CWorkPageNest::IDC_TARGET, CWorkPageNest::IDC_STEP}) {
+        QLineEdit* edit = page.Edit(id);
+        const QString before = edit->text();
+        edit->setFocus(Qt::TabFocusReason);
+        TypeKeys(page, id, "0");
+        const std::size_t shown = prompt.m_prompt.m_shown.size();
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        const bool taken = id == CWorkPageNest::IDC_TARGET;
+        ASSERT_TRUE(plat::WaitFor([&] { return prompt.m_prompt.m_shown.size() > shown || taken; }));
+        if (taken) {
+            // 0 % is a target the field takes.
+            EXPECT_EQ(prompt.m_prompt.m_shown.size(), shown);
+        } else {
+            ASSERT_EQ(prompt.m_prompt.m_shown.size(), shown + 1) << id;
+            EXPECT_EQ(QApplication::focusWidget(), edit) << id;
+            const std::u16string& text = prompt.m_prompt.m_shown.back().text;
+            EXPECT_NE(text.find(u"\"0\" is refused"), std::u16string::npos) << id;
+        }
+        edit->setText(before);
+    }
+    // The step is named by its check box.
+    const std::u16string step = page.RotateBox()->text().remove(QLatin1Char('&')).toStdU16String();
+    EXPECT_NE(prompt.m_prompt.m_shown.back().text.find(step), std::u16string::npos);
+
+    // A figure of the last run; a new run starts at 0.
+    page.hide();
+    page.OnPostedMessage(WM_NEST_PROGRESS, 0, 72);
+    EXPECT_EQ(page.RatioLabel()->text(), QStringLiteral("72%"));
+    page.Edit(CWorkPageNest::IDC_TARGET)->setText(QStringLiteral("100"));
+    page.Edit(CWorkPageNest::IDC_TIME)->setText(QStringLiteral("60"));
+    page.OnStartStop();
+    ASSERT_TRUE(page.IsRunning());
+    EXPECT_EQ(page.LastRatio(), 0);
+    EXPECT_EQ(page.RatioLabel()->text(), QStringLiteral("0%"));
+    page.OnStartStop();
+    // Another drawing shows no figure of this one's run.
+    page.OnPostedMessage(WM_NEST_PROGRESS, 0, 72);
+    Document other;
+    page.SetOwner(&other.ctx, &other.view);
+    EXPECT_EQ(page.RatioLabel()->text(), QStringLiteral("0%"));
+    page.SetOwner(&doc.ctx, &doc.view);
 }
 
 TEST_F(WorkPageNestTest, ARunThatEndsByItselfReplacesThePartsByPlacedCopiesInOneStepLeavingTheClipboard)
