@@ -1,7 +1,7 @@
 // Three drawings open, the second one's window active and the focus in a
-// field of the work panel: Function > Nesting and Function > Light-Guide
-// Plate keep the second drawing active, and the page's button works on it
-// alone.
+// field of the work panel (the array count, the machine list): Function >
+// Nesting and Function > Light-Guide Plate keep the second drawing active,
+// and the page's button works on it alone.
 #include "E2eProgram.h"
 #include "app/RecentFileList.h"
 #include "app/ViewPageCommands.h"
@@ -14,8 +14,10 @@
 #include "ui/WorkPageBarrier.h"
 #include "ui/WorkPageNest.h"
 #include "ui/WorkPageSet.h"
+#include "ui/WorkPageWork.h"
 #include "ui/XPButton.h"
 
+#include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
@@ -126,6 +128,18 @@ TEST(ActiveDrawing, FunctionPagesWorkOnTheActiveDrawingWhileTheFocusIsInAPanelFi
             ASSERT_NE(test, nullptr);
             QTest::mouseClick(test, Qt::LeftButton);
         });
+
+        // The machine list of the work page, its page leaving the view as
+        // the nesting page comes and goes.
+        auto* machines = panel->PageWork().findChild<QComboBox*>(QString::number(CWorkPageWork::IDC_MACHINES));
+        ASSERT_NE(machines, nullptr);
+        panel->TabCtrl()->setCurrentIndex(0);
+        machines->setFocus(Qt::MouseFocusReason);
+        ASSERT_TRUE(plat::WaitFor([machines] { return machines->hasFocus(); }));
+        for (int i = 0; i < 2; ++i) {
+            frame.Action(ViewPageCommands::kNestCommand)->trigger();
+            EXPECT_EQ(frame.MdiArea()->activeSubWindow(), documents[1]);
+        }
 
         // Tab goes round the panel's fields and never into a drawing.
         PanelFocusArrayCount(*panel);
