@@ -154,6 +154,8 @@ CMainFrame::CMainFrame()
         text.clear();
     files.LoadLanguageFiles(m_langText);
     SetLanguageTable(m_langText);
+    // Qt's own texts (file dialogs, standard buttons) in the same language.
+    InstallFrameworkTranslations();
 
     // Folders that cannot be made are not emptied at exit.
     const std::string work = files.GetWorkPath();
@@ -194,6 +196,7 @@ CMainFrame::~CMainFrame()
     DeleteObjectList(g_settings.m_pClipboard);
     if (RegisteredLanguageTable().data() == m_langText.data())
         SetLanguageTable({});
+    RemoveFrameworkTranslations();
     for (std::u16string& text : m_langText)
         text.clear();
 

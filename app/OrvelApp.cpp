@@ -30,6 +30,9 @@ namespace {
 
 std::atomic<COrvelApp*> g_app{nullptr};
 
+// File, Open in the main menu's section.
+constexpr int kOpenMenuEntry = 2;
+
 // The open dialog's filter as designed: description | patterns pairs.
 constexpr const char* kOpenFilter =
     "All Files(*.*)|*.ai;*.plt;*.hpgl;*.hpg;*.dxf;*.dst;*.dsb;*.bmp;*.jpg;*.png;*.gif;*.wcvr|AI-Adobe Illustrator|*.ai|"
@@ -368,6 +371,11 @@ void COrvelApp::OnFileOpen()
     CMyFileDialog dialog(m_mainFrame.get(), OpenDialogFilters(), QString::fromStdString(g_settings.open_file_dir),
                          checkText, g_settings.m_file_view != 0);
     dialog.setOption(QFileDialog::HideNameFilterDetails);
+    // Titled as File, Open reads.
+    if (const QString title = TitleOfCommand(QString::fromStdU16String(
+            LanguageText(RegisteredLanguageTable(), u"phase0:main-menu", kOpenMenuEntry)));
+        !title.isEmpty())
+        dialog.setWindowTitle(title);
     dialog.SetAcceptedExtensions(kOpenExtensions);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return;

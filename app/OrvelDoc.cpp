@@ -12,6 +12,7 @@
 #include "platform/Folders.h"
 #include "platform/Prompt.h"
 #include "platform/RecordPool.h"
+#include "settings/LanguageTable.h"
 #include "settings/ReadParamFile.h"
 #include "settings/SoftwareSettings.h"
 
@@ -23,6 +24,8 @@ namespace {
 constexpr const char16_t* kNewTitle = u"temp";
 constexpr const char16_t* kTitleEnd = u".wcvr";
 constexpr const char* kPltFilter = "PLT-HPGL Plotter File(*.plt)";
+// File, Save As in the main menu's section.
+constexpr int kSaveAsMenuEntry = 5;
 // The tool that an open with a selection resets, and its mode.
 constexpr int kSelectTool = 0;
 constexpr std::uint32_t kSelectMode = 1;
@@ -218,6 +221,11 @@ bool COrvelDoc::AskSaveName(const std::string& folder, std::string& path, bool& 
     dialog.setOption(QFileDialog::DontConfirmOverwrite);
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile);
+    // Titled as File, Save As reads.
+    if (const QString title = TitleOfCommand(QString::fromStdU16String(
+            LanguageText(RegisteredLanguageTable(), u"phase0:main-menu", kSaveAsMenuEntry)));
+        !title.isEmpty())
+        dialog.setWindowTitle(title);
     const QString filter = QString::fromLatin1(kPltFilter);
     dialog.setNameFilters({filter});
     dialog.setDirectory(QString::fromStdString(folder));

@@ -25,6 +25,7 @@
 #include "importexport/FileReadTrans.h"
 #include "platform/Folders.h"
 #include "platform/Prompt.h"
+#include "qtplatform/FrameworkText.h"
 #include "settings/LanguageTable.h"
 #include "settings/ReadParamFile.h"
 #include "settings/SoftwareSettings.h"
@@ -94,10 +95,18 @@ constexpr std::array<std::pair<const char*, const char*>, 10> kImportFilter = {{
     {"GIF-CompuServe Bitmap", "*.gif"},
 }};
 
+// File, Import in the main menu's section.
+constexpr int kImportMenuEntry = 36;
+
 bool AskImportFile(const QString& checkText, const std::string& folder, std::string& path, bool& preview)
 {
     CMyFileDialog dialog(QApplication::activeWindow(), COrvelView::ImportDialogFilters(), QString::fromStdString(folder),
                          checkText, preview);
+    // Titled as File, Import reads, not as the open dialog it is.
+    if (const QString title = TitleOfCommand(QString::fromStdU16String(
+            LanguageText(RegisteredLanguageTable(), u"phase0:main-menu", kImportMenuEntry)));
+        !title.isEmpty())
+        dialog.setWindowTitle(title);
     // The patterns of every entry but "All Files", each "*." and an
     // extension.
     QStringList extensions;

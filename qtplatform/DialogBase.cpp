@@ -10,6 +10,7 @@
 #include <QFocusEvent>
 #include <QFontMetrics>
 #include <QGroupBox>
+#include <QLayout>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPointer>
@@ -152,9 +153,29 @@ int CDialogBase::DoModal()
 {
     OnInitDialog();
     MarkNumberFields();
+    FitTitle();
     if (g_modalAnswer)
         return g_modalAnswer(*this);
     return exec() == QDialog::Accepted ? plat::IDOK : plat::IDCANCEL;
+}
+
+void CDialogBase::FitTitle()
+{
+    QLayout* box = layout();
+    const QString title = windowTitle();
+    if (box == nullptr || title.isEmpty())
+        return;
+    QFont bold = font();
+    bold.setBold(true);
+    const int needed = QFontMetrics(bold).horizontalAdvance(title) + kTitleBarLines * fontMetrics().height();
+    const int missing = needed - box->totalSizeHint().width();
+    if (missing <= 0)
+        return;
+    // Wider margins widen a dialog of any layout, fixed in size or not.
+    QMargins margins = box->contentsMargins();
+    margins.setLeft(margins.left() + missing / 2);
+    margins.setRight(margins.right() + missing - missing / 2);
+    box->setContentsMargins(margins);
 }
 
 void CDialogBase::Create(QWidget* parent)

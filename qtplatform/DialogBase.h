@@ -11,6 +11,8 @@
 // control, a label, an empty place) takes the focus away from the edit that
 // had it, so that the keys typed next change no field.
 //
+// A dialog shown modally is at least as wide as its title bar needs.
+//
 // Tests answer modal dialogs through SetModalAnswerForTesting: the dialog is
 // set up as for a real run, then the function gets it in place of the
 // operator and returns the result (IDOK or IDCANCEL).
@@ -53,6 +55,11 @@ public:
 
     static void SetModalAnswerForTesting(ModalAnswer answer);
 
+    // A window's title bar holds its icon and three buttons beside the
+    // title, each about two lines of the dialog's font square, with room to
+    // spare: this many lines in all.
+    static constexpr int kTitleBarLines = 10;
+
 protected:
     // Called before the dialog shows: texts and initial control values.
     virtual void OnInitDialog() {}
@@ -62,6 +69,10 @@ protected:
     void accept() override;
 
 private:
+    // Widens a dialog too narrow to show its title beside the title bar's
+    // icon and buttons (a window manager cuts it down to "..." there).
+    void FitTitle();
+
     int m_templateId;
     std::u16string m_section;
     bool m_created = false;

@@ -5,14 +5,41 @@
 #include "settings/HexUtf16Text.h"
 #include "settings/LanguageTable.h"
 
+#include <QCoreApplication>
+#include <QLibraryInfo>
+#include <QTranslator>
+
 #include <array>
+#include <memory>
 #include <string>
 #include <vector>
 
 namespace {
 
-// Hex-coded file names of the Simplified and Traditional Chinese files.
+// Hex-coded file names of the Simplified and Traditional Chinese files, and
+// the locales of Qt's translations for them.
 constexpr const char* kChineseFiles[] = {"4e2d6587002d7b804f53.txt", "4e2d6587002d7e419ad4.txt"};
+constexpr const char* kChineseLocales[] = {"zh_CN", "zh_TW"};
+
+// Index of the Chinese language in force in kChineseFiles; -1 for another.
+int ChineseInForce()
+{
+    const std::u16string& inForce = g_languageNames.Current();
+    if (inForce.empty())
+        return IsChineseLanguageCurrent() ? 0 : -1;
+    const std::string file = HexUtf16Text(inForce) + ".txt";
+    for (std::size_t i = 0; i < std::size(kChineseFiles); ++i) {
+        if (file == kChineseFiles[i])
+            return static_cast<int>(i);
+    }
+    return -1;
+}
+
+std::unique_ptr<QTranslator>& InstalledTranslator()
+{
+    static std::unique_ptr<QTranslator> translator;
+    return translator;
+}
 
 struct TextPair {
     const char16_t* english;
@@ -39,15 +66,44 @@ constexpr std::array<TextPair, 13> kTexts = {{
 
 bool IsChineseLanguageInForce()
 {
-    const std::u16string& inForce = g_languageNames.Current();
-    if (inForce.empty())
-        return IsChineseLanguageCurrent();
-    const std::string file = HexUtf16Text(inForce) + ".txt";
-    for (const char* name : kChineseFiles) {
-        if (file == name)
-            return true;
+    return ChineseInForce() >= 0;
+}
+
+bool InstallFrameworkTranslations()
+{
+    RemoveFrameworkTranslations();
+    const int chinese = ChineseInForce();
+    if (chinese < 0 || QCoreApplication::instance() == nullptr)
+        return false;
+    auto translator = std::make_unique<QTranslator>();
+    const QString name = QStringLiteral("qtbase_") + QLatin1String(kChineseLocales[chinese]);
+    if (!translator->load(name, QLibraryInfo::path(QLibraryInfo::TranslationsPath)) ||
+        !QCoreApplication::installTranslator(translator.get()))
+        return false;
+    InstalledTranslator() = std::move(translator);
+    return true;
+}
+
+void RemoveFrameworkTranslations()
+{
+    std::unique_ptr<QTranslator>& translator = InstalledTranslator();
+    if (translator != nullptr && QCoreApplication::instance() != nullptr)
+        QCoreApplication::removeTranslator(translator.get());
+    translator.reset();
+}
+
+QString TitleOfCommand(const QString& text)
+{
+    QString title;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        // "&&" stands for one ampersand; a single one marks the mnemonic.
+        if (text[i] == QLatin1Char('&') && ++i >= text.size())
+            break;
+        title += text[i];
     }
-    return false;
+    while (title.endsWith(QLatin1Char('.')) || title.endsWith(QChar(0x2026)))
+        title.chop(1);
+    return title.trimmed();
 }
 
 bool IsChineseLanguageCurrent()

@@ -1,7 +1,8 @@
 // The few texts that the application framework itself shows (message box
 // buttons, a file that cannot be opened, a lock that cannot be taken, unsaved
 // changes). They are not in the language files: each is kept here in English
-// and Chinese, and shown in the language in force.
+// and Chinese, and shown in the language in force. Qt's own texts (the file
+// dialogs, standard buttons) come from Qt's translations of that language.
 #pragma once
 #include "importexport/FileReadTrans.h"
 
@@ -34,6 +35,17 @@ bool IsChineseLanguageCurrent();
 bool IsChineseLanguageInForce();
 
 QString FrameworkString(FrameworkText text);
+
+// Qt's own translations for the language in force (the Chinese ones from
+// Qt's translations folder; English is Qt's own), replacing those installed
+// before. False when none is installed: an English language, or a
+// translation that is not there.
+bool InstallFrameworkTranslations();
+void RemoveFrameworkTranslations();
+
+// The title of a window a menu item or button opens: its text without the
+// mnemonic marks and the trailing dots ("&Open..." gives "Open").
+QString TitleOfCommand(const QString& text);
 
 // The message of an open or import that failed, naming the file and the
 // reason; empty for a cancelled question (and for no failure).

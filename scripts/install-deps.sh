@@ -11,7 +11,7 @@ install_packages() {
   DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y --no-install-recommends \
   build-essential cmake ninja-build clang libclang-rt-14-dev \
   googletest libgtest-dev libgmock-dev libbenchmark-dev \
-  qt6-base-dev libgl-dev \
+  qt6-base-dev libgl-dev qt6-translations-l10n \
   libfreetype-dev libfontconfig-dev fonts-dejavu-core fonts-liberation2 fonts-wqy-microhei \
   libturbojpeg0-dev libpng-dev libgif-dev \
   xvfb xauth xdotool imagemagick locales-all

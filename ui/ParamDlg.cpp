@@ -7,6 +7,7 @@
 #include "ParamPageStatistic.h"
 #include "ParamPasswordInput.h"
 #include "XPButton.h"
+#include "qtplatform/FrameworkText.h"
 #include "machinecomm/Vantrel.h"
 #include "model/DocContext.h"
 #include "platform/Prompt.h"
@@ -43,16 +44,19 @@ const QString kFilter = QStringLiteral("Mac Param (*.machine)");
 
 CParamDlg::FileChooser g_chooser;
 
-bool ChooseFile(QWidget* parent, bool save, QString& path)
+// `title` is the text of the button that asks.
+bool ChooseFile(QWidget* parent, bool save, const QString& title, QString& path)
 {
     if (g_chooser)
         return g_chooser(save, kFilter, path);
     // The overwrite question is the dialog's own, asked once the extension
-    // is on the name.
+    // is on the name. Qt's own dialog speaks the program's language.
+    const QString caption = TitleOfCommand(title);
     const QString chosen =
-        save ? QFileDialog::getSaveFileName(parent, QString(), QString(), kFilter, nullptr,
-                                            QFileDialog::DontConfirmOverwrite)
-             : QFileDialog::getOpenFileName(parent, QString(), QString(), kFilter);
+        save ? QFileDialog::getSaveFileName(parent, caption, QString(), kFilter, nullptr,
+                                            QFileDialog::DontConfirmOverwrite | QFileDialog::DontUseNativeDialog)
+             : QFileDialog::getOpenFileName(parent, caption, QString(), kFilter, nullptr,
+                                            QFileDialog::DontUseNativeDialog);
     if (chosen.isEmpty())
         return false;
     path = chosen;
@@ -291,7 +295,7 @@ void CParamDlg::OnLoad()
     if (block == nullptr)
         return;
     QString path;
-    if (!ChooseFile(this, false, path))
+    if (!ChooseFile(this, false, Button(IDC_LOAD)->text(), path))
         return;
     if (ImportMachineFile(*block, path.toStdString())) {
         Button(IDC_WRITE)->setEnabled(true);
@@ -310,7 +314,7 @@ void CParamDlg::OnExport()
     if (block == nullptr || !CheckNumberFields())
         return;
     QString path;
-    if (!ChooseFile(this, true, path))
+    if (!ChooseFile(this, true, Button(IDC_EXPORT)->text(), path))
         return;
     if (!HasExtension(path))
         path += QStringLiteral(".machine");

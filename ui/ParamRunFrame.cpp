@@ -4,6 +4,7 @@
 #include "XPButton.h"
 #include "platform/Prompt.h"
 #include "settings/LanguageTable.h"
+#include "settings/MachineNode.h"
 #include "settings/MachineParams.h"
 #include "settings/SoftwareSettings.h"
 
@@ -59,7 +60,9 @@ CParamRunFrame::CParamRunFrame(QWidget* parent) : CDialogBase(IDD, kSection, par
     connect(m_laser, &QCheckBox::clicked, this, [this](bool on) { EnablePowers(on); });
     SetNumberRanges(this, {IDC_SPEED}, NumberRange::Speed(CurrentWorkSpeedLimit(g_settings)));
     SetNumberRanges(this, {IDC_MIN_POWER1, IDC_MAX_POWER1, IDC_MIN_POWER2, IDC_MAX_POWER2}, NumberRange::Percent());
-    SetNumberRanges(this, {IDC_MARGIN}, NumberRange::Length());
+    // The margin moves the head: no further than the machine travels.
+    SetNumberRanges(this, {IDC_MARGIN},
+                    NumberRange::Length(CWorkPageWork::HeadReach(MachineAt(g_settings.m_pMachines, g_settings.m_nCurMachine))));
 }
 
 QLineEdit* CParamRunFrame::Edit(int id) const

@@ -8,6 +8,7 @@
 #include "WorkPageSet.h"
 #include "WorkPageWork.h"
 
+#include <QApplication>
 #include <QEvent>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -86,6 +87,13 @@ protected:
     }
 };
 
+// A widget Tab may move the focus to.
+bool TakesTabFocus(const QWidget& w)
+{
+    return (w.focusPolicy() & Qt::TabFocus) == Qt::TabFocus && w.isVisible() && w.isEnabled() &&
+           w.focusProxy() == nullptr;
+}
+
 QString TitleOf(const WorkPageBase& page)
 {
     // A missing section gives the table's first string.
@@ -129,6 +137,31 @@ CWorkDlgBar::CWorkDlgBar(QWidget* parent)
 }
 
 CWorkDlgBar::~CWorkDlgBar() = default;
+
+bool CWorkDlgBar::focusNextPrevChild(bool next)
+{
+    QWidget* focus = QApplication::focusWidget();
+    if (focus == nullptr || !isAncestorOf(focus))
+        return QDockWidget::focusNextPrevChild(next);
+    if (!focus->isVisible()) {
+        m_tab->setFocus(Qt::OtherFocusReason);
+        return true;
+    }
+    // The focus chain runs round the whole window: the fields of the panel
+    // are taken in its order, the rest passed over.
+    for (QWidget* w = focus;;) {
+        w = next ? w->nextInFocusChain() : w->previousInFocusChain();
+        if (w == focus)
+            break;
+        if (isAncestorOf(w) && TakesTabFocus(*w)) {
+            w->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+            return true;
+        }
+    }
+    if (!focus->isEnabled())
+        m_tab->setFocus(Qt::OtherFocusReason);
+    return true;
+}
 
 void CWorkDlgBar::OnPortError()
 {

@@ -70,6 +70,14 @@ public:
     CWorkPageMetaList& PageMetaList() const { return *m_pageMetaList; }
     CWorkPageNest& PageNest() const { return *m_pageNest; }
 
+protected:
+    // The focus stays in the panel: Tab and Backtab go round its fields, and
+    // a field that goes out of sight or is disabled with the focus (its page
+    // leaves the tabs) hands the focus to the tabs. Left to the window, the
+    // focus would move on to the next document window in the focus chain
+    // and make that drawing the active one.
+    bool focusNextPrevChild(bool next) override;
+
 private:
     bool IsPresent(int pageId) const;
     WorkPageBase* OptionalPage(int pageId) const;

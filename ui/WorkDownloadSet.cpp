@@ -4,6 +4,7 @@
 #include "TransLoadNameDlg.h"
 #include "TransLoadProcessDlg.h"
 #include "XPButton.h"
+#include "qtplatform/FrameworkText.h"
 #include "model/DocContext.h"
 #include "model/DocData.h"
 #include "model/DocListNode.h"
@@ -41,12 +42,16 @@ void ShowError(int entry)
     plat::MessageBox(LanguageText(RegisteredLanguageTable(), kErrorSection, entry));
 }
 
-bool ChooseFile(QWidget* parent, bool save, const QString& filter, std::u16string& path)
+// `title` is the text of the button that asks.
+bool ChooseFile(QWidget* parent, bool save, const QString& title, const QString& filter, std::u16string& path)
 {
     if (g_chooser)
         return g_chooser(save, filter, path);
-    const QString chosen = save ? QFileDialog::getSaveFileName(parent, QString(), QString(), filter)
-                                : QFileDialog::getOpenFileName(parent, QString(), QString(), filter);
+    // Qt's own dialog speaks the program's language.
+    const QString caption = TitleOfCommand(title);
+    const QString chosen =
+        save ? QFileDialog::getSaveFileName(parent, caption, QString(), filter, nullptr, QFileDialog::DontUseNativeDialog)
+             : QFileDialog::getOpenFileName(parent, caption, QString(), filter, nullptr, QFileDialog::DontUseNativeDialog);
     if (chosen.isEmpty())
         return false;
     path = chosen.toStdU16String();
@@ -203,7 +208,7 @@ void CWorkDownloadSet::OnSendFile()
     if (!LinkUsable())
         return;
     std::u16string path;
-    if (!ChooseFile(this, false, QStringLiteral("OUT-Work Files (*.out)"), path))
+    if (!ChooseFile(this, false, Button(IDC_SEND_FILE)->text(), QStringLiteral("OUT-Work Files (*.out)"), path))
         return;
     if (LowerExtension(path) != u"out")
         return;
@@ -214,7 +219,7 @@ void CWorkDownloadSet::OnSendFile()
 void CWorkDownloadSet::OnSaveFile()
 {
     std::u16string path;
-    if (!ChooseFile(this, true, QStringLiteral("OUT-Work File (*.out)"), path))
+    if (!ChooseFile(this, true, Button(IDC_SAVE_FILE)->text(), QStringLiteral("OUT-Work File (*.out)"), path))
         return;
     const std::u16string extension = LowerExtension(path);
     if (extension.empty()) {

@@ -40,6 +40,7 @@ constexpr int kLinkUnusableText = 5;
 constexpr int kNothingToOutputText = 6;
 constexpr int kOnlineText = 34;
 constexpr int kOfflineText = 35;
+constexpr int kFrameBeyondReachText = 77;
 constexpr int kPortCount = 100;
 constexpr int kFirstListedPort = 3;
 constexpr int kJogButtonSize = 36;
@@ -287,9 +288,8 @@ void CWorkPageWork::BuildJogBlock(QGroupBox* jog)
     m_precise = static_cast<QCheckBox*>(Named(new QCheckBox(jog), IDC_PRECISE));
     m_laser = static_cast<QCheckBox*>(Named(new QCheckBox(jog), IDC_LASER));
     m_step = static_cast<QLineEdit*>(Named(new QLineEdit(jog), IDC_STEP));
-    // The step's sign turns the move round; no axis travels further than the
-    // largest work area.
-    SetNumberRange(m_step, NumberRange::Between(-100000.0, 100000.0));
+    // The step's sign turns the move round; its range follows the machine.
+    LimitStepToMachine(nullptr);
     auto* boxes = new QGridLayout;
     boxes->addWidget(m_precise, 0, 0);
     boxes->addWidget(m_step, 0, 1);
@@ -376,7 +376,36 @@ void CWorkPageWork::ShowMachine(const MachineNode* machine)
         m_address->setText(QStringLiteral("0"));
         m_network->setChecked(false);
     }
+    LimitStepToMachine(machine);
     ShowLinkState(machine);
+}
+
+void CWorkPageWork::LimitStepToMachine(const MachineNode* machine)
+{
+    const double reach = HeadReach(machine);
+    SetNumberRange(m_step, NumberRange::Between(-reach, reach));
+    // A step that the new range refuses moves the head no more.
+    OnStepChange();
+}
+
+double CWorkPageWork::HeadReach(const MachineNode* machine)
+{
+    if (machine == nullptr)
+        return NumberRange::kNumberCeiling;
+    return std::max({0, machine->m_xsize, machine->m_ysize});
+}
+
+bool CWorkPageWork::FrameFitsMachine(const FrameBox& frame, double margin, const MachineNode& machine)
+{
+    if (!(margin >= 0.0 && margin <= HeadReach(&machine)))
+        return false;
+    // Each edge as the payload rounds it: micrometres plus a half, truncated.
+    for (const double edge : {frame.xmin - margin, frame.xmax + margin, frame.ymin - margin, frame.ymax + margin}) {
+        const double micrometres = edge * 1000.0 + 0.5;
+        if (!(micrometres > -2147483649.0 && micrometres < 2147483648.0))
+            return false;
+    }
+    return true;
 }
 
 void CWorkPageWork::ShowLinkState(const MachineNode* machine)
@@ -703,6 +732,12 @@ void CWorkPageWork::OnRunFrame()
     values.margin = m_frameMargin;
     if (!g_dialogs.runFrame(values))
         return;
+    // Before anything goes out: a frame the controller cannot take or the
+    // head cannot travel is refused, and its values are not kept.
+    if (!FrameFitsMachine(frame, values.margin, *machine)) {
+        ShowError(kFrameBeyondReachText);
+        return;
+    }
     m_frameLaser = values.laser;
     m_frameMinPower1 = values.minPower1;
     m_frameMaxPower1 = values.maxPower1;
@@ -736,7 +771,9 @@ void CWorkPageWork::OnDeviceInfo()
 {
     if (g_dialogs.machineManager)
         g_dialogs.machineManager(Context());
-    ShowLinkState(CurrentMachine()); // the manager connects and disconnects
+    // The manager connects and disconnects, and may change the work area.
+    LimitStepToMachine(CurrentMachine());
+    ShowLinkState(CurrentMachine());
 }
 
 void CWorkPageWork::OnAxisSwitch()

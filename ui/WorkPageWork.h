@@ -184,6 +184,14 @@ public:
         double xmin, xmax, ymin, ymax;
     };
     static FrameBox BuildFramePath(const CGeoBox& box, std::uint8_t originCorner, std::uint8_t positioningPoint);
+    // The longest length (mm) the head may be sent on the machine: the
+    // longer side of its work area. Without a machine nothing is sent, and
+    // any length up to the number ceiling is kept.
+    static double HeadReach(const MachineNode* machine);
+    // Whether the frame widened by the margin goes to the controller: the
+    // margin within the machine's reach and every edge within the 32-bit
+    // micrometres the controller takes.
+    static bool FrameFitsMachine(const FrameBox& frame, double margin, const MachineNode& machine);
 
     CMyButton* JogButton(int id) const;
     CXPButton* Button(int id) const;
@@ -241,6 +249,8 @@ private:
     // connection; null otherwise (after the message of an unusable link).
     MachineNode* MachineForCommand();
     void ShowMachine(const MachineNode* machine);
+    // The jog step's range: the machine's reach either way.
+    void LimitStepToMachine(const MachineNode* machine);
     // "Online" while the machine holds a connection whose link runs, else
     // "Offline".
     void ShowLinkState(const MachineNode* machine);

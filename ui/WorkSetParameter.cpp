@@ -34,10 +34,13 @@ constexpr int kExistsText = 35;
 
 CWorkSetParameter::FileChooser g_chooser;
 
-bool AskFileName(bool save, const std::string& folder, std::string& path)
+// `title` is the text of the button that asks.
+bool AskFileName(bool save, const QString& title, const std::string& folder, std::string& path)
 {
     QFileDialog dialog(QApplication::activeWindow());
     dialog.setOption(QFileDialog::DontUseNativeDialog);
+    if (!TitleOfCommand(title).isEmpty())
+        dialog.setWindowTitle(TitleOfCommand(title));
     // Saving asks about an existing file itself, once.
     dialog.setOption(QFileDialog::DontConfirmOverwrite);
     dialog.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
@@ -48,6 +51,17 @@ bool AskFileName(bool save, const std::string& folder, std::string& path)
         return false;
     path = dialog.selectedFiles().front().toStdString();
     return true;
+}
+
+// The file chooser of the button with this text: the test's, else Qt's own
+// dialog titled with the text.
+CWorkSetParameter::FileChooser ChooserFor(const QString& title)
+{
+    if (g_chooser)
+        return g_chooser;
+    return [title](bool save, const std::string& folder, std::string& chosen) {
+        return AskFileName(save, title, folder, chosen);
+    };
 }
 
 struct Text {
@@ -445,7 +459,7 @@ void CWorkSetParameter::OnLoad()
     SoftwareSettings& settings = Settings();
     CReadParamFile().ReadSoftwareParam(settings);
     std::string path;
-    const FileChooser& choose = g_chooser ? g_chooser : FileChooser(&AskFileName);
+    const FileChooser choose = ChooserFor(static_cast<QPushButton*>(Control(IDC_LOAD))->text());
     if (!choose(false, settings.layer_prm_dir, path))
         return;
     RememberFolder(path);
@@ -468,7 +482,7 @@ void CWorkSetParameter::OnSave()
     SoftwareSettings& settings = Settings();
     CReadParamFile().ReadSoftwareParam(settings);
     std::string path;
-    const FileChooser& choose = g_chooser ? g_chooser : FileChooser(&AskFileName);
+    const FileChooser choose = ChooserFor(static_cast<QPushButton*>(Control(IDC_SAVE))->text());
     if (!choose(true, settings.layer_prm_dir, path))
         return;
     RememberFolder(path);

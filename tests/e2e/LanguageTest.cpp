@@ -2,9 +2,13 @@
 // once fixed in the code: the transfer dialog's title, the apply buttons of
 // the machine parameter pages, the technology row dialog of every table and
 // the palette's page buttons; and a recent file with an ampersand in its name
-// is listed with it.
-#include "E2eCanvas.h"
+// is listed with it. Qt's own texts follow the language too: the file
+// dialogs' labels and buttons; and every dialog is titled from the language
+// table, wide enough to show its title beside the title bar's icon and
+// buttons.
+#include "E2eDialogs.h"
 #include "LayoutCheck.h"
+#include "ModalWatch.h"
 #include "app/ColorPaletteBar.h"
 #include "app/RecentFileList.h"
 #include "qtplatform/ButtonST.h"
@@ -12,6 +16,7 @@
 #include "ui/TechParamSetDlg.h"
 #include "ui/TransLoadProcessDlg.h"
 
+#include <QFileDialog>
 #include <QMenu>
 #include <QRegularExpression>
 
@@ -99,4 +104,67 @@ TEST(Language, UnderTheChineseFileTheFormerlyFixedTextsAreChinese)
         canvas.Child()->Document()->SetModifiedFlag(false);
     });
     EXPECT_EQ(status, 0);
+}
+
+TEST(Language, UnderTheChineseFileQtsOwnTextsAreChineseAndEveryDialogHasItsTitle)
+{
+    plat::E2eProgram program(plat::kChineseFile);
+    const QString plate = QStringLiteral(BRENVIK_SOURCE_DIR "/samples/plate.plt");
+    const int status = program.Run({QStringLiteral("brenvik"), plate}, [&](COrvelApp& app) {
+        plat::E2eCanvas canvas(app);
+        ASSERT_TRUE(canvas.Ok());
+        const auto& table = RegisteredLanguageTable();
+        auto inTable = [&table](const QString& title) {
+            return std::find(table.begin(), table.end(), title.toStdU16String()) != table.end();
+        };
+        QString name;
+        int dialogs = 0;
+        CDialogBase::SetModalAnswerForTesting([&](CDialogBase& dialog) {
+            ++dialogs;
+            dialog.show();
+            QCoreApplication::processEvents();
+            const QString title = dialog.windowTitle();
+            EXPECT_TRUE(inTable(title)) << name.toStdString() << ": " << title.toStdString();
+            // Beside the title: the window's icon and three buttons, each
+            // about two lines of the font square.
+            QFont bold = dialog.font();
+            bold.setBold(true);
+            EXPECT_GE(dialog.width(), QFontMetrics(bold).horizontalAdvance(title) + 8 * dialog.fontMetrics().height())
+                << name.toStdString();
+            dialog.hide();
+            return plat::IDCANCEL;
+        });
+        plat::ForEveryDialog(program, canvas.Ctx(), app.MainFrame(), [&](const QString& n, CDialogBase& d) {
+            name = n;
+            d.DoModal();
+        });
+        CDialogBase::SetModalAnswerForTesting({});
+        EXPECT_GE(dialogs, 30);
+
+        // Save As, Open and Import: Qt's dialogs, titled as their commands.
+        std::vector<QString> titles;
+        std::vector<QStringList> shown;
+        {
+            plat::ModalWatch watch([&](QWidget& window, int) {
+                titles.push_back(window.windowTitle());
+                shown.push_back(ShownTexts(window));
+                if (auto* dialog = qobject_cast<QDialog*>(&window))
+                    dialog->reject();
+            });
+            for (plat::UINT id : {cmd::FileSaveAs, cmd::FileOpen, cmd::FileImport})
+                app.MainFrame()->Router().Execute(id);
+        }
+        EXPECT_EQ(titles, (std::vector<QString>{QStringLiteral("另存为"), QStringLiteral("打开"), QStringLiteral("导入")}));
+        ASSERT_EQ(shown.size(), 3u);
+        for (const QString& text : {QStringLiteral("查找范围："), QStringLiteral("文件名称(&N)："),
+                                    QStringLiteral("文件类型："), QStringLiteral("保存(&S)"), QStringLiteral("取消")})
+            EXPECT_TRUE(shown[0].contains(text)) << text.toStdString();
+        for (const QStringList& texts : shown)
+            for (const QString& text : texts)
+                EXPECT_FALSE(HasEnglishWord(text)) << text.toStdString();
+        canvas.Child()->Document()->SetModifiedFlag(false);
+    });
+    EXPECT_EQ(status, 0);
+    // The program's end takes Qt's translations away with it.
+    EXPECT_EQ(QCoreApplication::translate("QFileDialog", "Look in:"), QStringLiteral("Look in:"));
 }

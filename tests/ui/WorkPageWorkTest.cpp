@@ -2,8 +2,10 @@
 // continue, stop and positioning by the run state; the job's frame; commands
 // that reach the machine shown while another holds the link; links that
 // cannot be used; the machine change with its waits; the port search and
-// the port failure; the jog settings; the dialog buttons.
+// the port failure; the jog settings; the dialog buttons; frames and jog
+// steps beyond the machine's reach.
 #include "MachineStage.h"
+#include "qtplatform/NumberEdit.h"
 #include "ui/XPButton.h"
 
 #include <QCheckBox>
@@ -399,4 +401,68 @@ TEST_F(WorkPageTest, DialogButtonsWaitForTheirDialogsAndTheDownloadEndsTheRunSta
     page.OnRunFrame();
     EXPECT_EQ(page.m_runState, 0);
     EXPECT_TRUE(PayloadsUpToMarker().empty());
+}
+
+// Machine A has the default work area of 900 x 600 mm. The job's frame goes
+// out only when the controller takes every edge (32-bit micrometres) and the
+// margin is no longer than the machine travels; the jog step likewise, and
+// its range follows the machine.
+TEST_F(WorkPageTest, FramesAndJogStepsBeyondTheMachinesReachAreRefusedBeforeAnythingIsSent)
+{
+    double margin = 900.5;
+    CWorkPageWork::Dialogs dialogs;
+    dialogs.runFrame = [&](CWorkPageWork::RunFrameSettings& s) {
+        s.margin = margin;
+        return true;
+    };
+    CWorkPageWork::SetDialogs(dialogs);
+    CWorkPageWork& page = ShownPage();
+    page.OnRunFrame();
+    ASSERT_EQ(m_prompt.m_shown.size(), 1u);
+    EXPECT_EQ(m_prompt.m_shown[0].text, ErrorText(77));
+    EXPECT_EQ(page.m_frameMargin, 0.0);
+    margin = 900.0;
+    page.OnRunFrame();
+    EXPECT_EQ(page.m_frameMargin, 900.0);
+    EXPECT_EQ(PayloadsUpToMarker().size(), 1u);
+
+    // Two columns: the right edge at 100 mm + the pitch. 2,147,483.647 mm
+    // is 2^31 - 1 micrometres once the half is added and cut off; 0.001 mm
+    // more leaves the controller's range.
+    margin = 0.0;
+    auto* array = new ARRAYREC;
+    array->m_nCols = 2;
+    array->m_dDx = 21473836.48;
+    m_doc.m_pArray = array;
+    page.OnRunFrame();
+    ASSERT_EQ(m_prompt.m_shown.size(), 2u);
+    EXPECT_EQ(m_prompt.m_shown[1].text, ErrorText(77));
+    EXPECT_EQ(page.m_frameMargin, 900.0);
+    array->m_dDx = 21473836.47;
+    page.OnRunFrame();
+    EXPECT_EQ(m_prompt.m_shown.size(), 2u);
+    // Both markers and the two frames that went.
+    const std::vector<Bytes> sent = PayloadsUpToMarker();
+    ASSERT_EQ(sent.size(), 3u);
+    // x 0 .. 0x7FFFFFFF um, y 0 .. 50,000 um, in the link's 7-bit groups.
+    EXPECT_EQ(sent.back(), Joined({{0xD5, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x07, 0x7F, 0x7F, 0x7F, 0x7F},
+                                   {0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x03, 0x06, 0x50},
+                                   kFrameTail}));
+
+    auto* step = page.findChild<QLineEdit*>(QString::number(CWorkPageWork::IDC_STEP));
+    ASSERT_NE(step, nullptr);
+    step->setText(QStringLiteral("-900"));
+    EXPECT_EQ(page.m_dStep, -900.0);
+    step->setText(QStringLiteral("901"));
+    EXPECT_EQ(page.m_dStep, 0.0);
+    // A machine of 1300 mm across: the same step moves the head.
+    MachineNode& wide = AddMachine(u"Wide", 1, plat::kLoopbackA);
+    wide.m_xsize = 1300;
+    auto* machines = page.findChild<QComboBox*>(QString::number(CWorkPageWork::IDC_MACHINES));
+    ASSERT_NE(machines, nullptr);
+    page.FillDeviceList(&m_context, nullptr);
+    machines->setCurrentIndex(1);
+    page.OnDeviceChange();
+    EXPECT_EQ(page.m_dStep, 901.0);
+    EXPECT_FALSE(IsNumberEditMarked(step));
 }
