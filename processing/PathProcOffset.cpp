@@ -732,6 +732,7 @@ bool CPathProc::OffsetSelection(DOCCONTEXT* ctx, double distance, std::uint8_t o
         }
         const std::uint32_t type = o->GetType();
         if (type == MT_BITMAP || type == MT_GROUP || type == MT_CHAR) {
+            ctx->m_rcSelect.Union(o->GetBoundRect()); // still selected
             progress.Step();
             o = next;
             continue;
