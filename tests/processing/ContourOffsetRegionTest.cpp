@@ -99,20 +99,20 @@ bool Inside(const std::vector<XY>& polygon, const XY& p)
 }
 
 // True when the edge a-b runs along the line d off an edge of the source,
-// or is a mitre cut square (its middle four distances from a corner).
+// or along a mitre's square cut (a line four distances from a corner).
 bool OnAnOffsetLine(const XY& a, const XY& b, const std::vector<XY>& source, double d)
 {
+    // How far x lies to the left of the line through p and q.
+    auto off = [](const XY& p, const XY& q, const XY& x) {
+        const double l = std::hypot(q.first - p.first, q.second - p.second);
+        return ((q.first - p.first) * (x.second - p.second) - (q.second - p.second) * (x.first - p.first)) / l;
+    };
     for (std::size_t i = 0; i < source.size(); ++i) {
         const XY& p = source[i];
         const XY& q = source[(i + 1) % source.size()];
-        const double l = std::hypot(q.first - p.first, q.second - p.second);
-        auto off = [&](const XY& x) {
-            return ((q.first - p.first) * (x.second - p.second) - (q.second - p.second) * (x.first - p.first)) / l;
-        };
-        if (std::fabs(std::fabs(off(a)) - d) < 1e-6 && std::fabs(off(a) - off(b)) < 1e-6)
+        if (std::fabs(std::fabs(off(p, q, a)) - d) < 1e-6 && std::fabs(off(p, q, a) - off(p, q, b)) < 1e-6)
             return true;
-        const double mx = (a.first + b.first) / 2, my = (a.second + b.second) / 2;
-        if (std::fabs(std::hypot(mx - p.first, my - p.second) - 4 * d) < 1e-6)
+        if (std::fabs(std::fabs(off(a, b, p)) - 4 * d) < 1e-6)
             return true;
     }
     return false;
@@ -267,21 +267,32 @@ TEST(OffsetRegion, KeyholePlateOutwardClosesTheSlotAndKeepsTheHole)
 
 TEST(OffsetRegion, RandomStarsOutwardAlwaysGiveTheirOutlineAtTheDistance)
 {
-    // Star outlines of 5 to 12 points about the middle, radii 10 to 100 mm,
-    // 0.5 to 10 mm outward; and inward, where what is left (if anything)
-    // keeps the distance too and lies inside the star.
+    // Star outlines: 5 to 12 points of whole millimetres within 100 mm of
+    // the middle, joined in the order of their angle about their mean (the
+    // pentagon above is one of these), offset 1 to 20 mm outward; and
+    // inward, where what is left (if anything) keeps the distance too and
+    // lies inside the star.
     std::mt19937 random(98);
-    std::uniform_int_distribution<int> points(5, 12);
-    std::uniform_real_distribution<double> radius(10.0, 100.0), jitter(0.1, 0.9), distance(0.5, 10.0);
+    std::uniform_int_distribution<int> points(5, 12), coordinate(-100, 100);
+    std::uniform_real_distribution<double> distance(1.0, 20.0);
     for (int star = 0; star < 128; ++star) {
         SCOPED_TRACE(star);
         const int n = points(random);
         std::vector<XY> outline;
+        double mx = 0.0, my = 0.0;
         for (int k = 0; k < n; ++k) {
-            const double t = 2.0 * std::numbers::pi * (k + jitter(random)) / n;
-            const double r = radius(random);
-            outline.push_back({r * std::cos(t), r * std::sin(t)});
+            outline.push_back({coordinate(random), coordinate(random)});
+            mx += outline.back().first / n;
+            my += outline.back().second / n;
         }
+        auto angle = [&](const XY& p) { return std::atan2(p.second - my, p.first - mx); };
+        std::sort(outline.begin(), outline.end(), [&](const XY& p, const XY& q) { return angle(p) < angle(q); });
+        // Two points on one ray from the mean would make a slit.
+        bool simple = true;
+        for (std::size_t k = 0; k < outline.size(); ++k)
+            simple = simple && angle(outline[(k + 1) % outline.size()]) != angle(outline[k]);
+        if (!simple)
+            continue;
         const double d = distance(random);
         CDocData* source = Outline(outline);
         const std::vector<std::vector<XY>> out = LoopsOf(CPathProc::OffsetContour(source, d * kMm, 1, nullptr));
