@@ -11,6 +11,7 @@
 // a kept edge put back on it (the nodes where a neck or a slit met an
 // outline stay on its edges).
 #include "OffsetLoops.h"
+#include "OffsetUnion.h"
 #include "SpatialGrid.h"
 
 #include <clipper.hpp>
@@ -237,7 +238,8 @@ private:
     {
         const double slack = m_frame.Slack();
         const std::size_t n = m_raw.size();
-        std::vector<std::uint32_t> near;
+        std::vector<std::uint32_t>& near = m_near;
+        near.clear();
         m_segments.ForEachInRectShared(
             v.x - slack, v.x + slack, v.y - slack, v.y + slack, [](std::uint32_t) { return true; },
             [&](std::uint32_t s) {
@@ -282,7 +284,7 @@ private:
         const std::size_t m = loop.points.size();
         Loop out;
         out.hole = loop.hole;
-        std::vector<std::pair<double, std::uint32_t>> on;
+        std::vector<std::pair<double, std::uint32_t>>& on = m_on;
         for (std::size_t i = 0; i < m; ++i) {
             const RingPoint a = loop.points[i];
             const RingPoint b = loop.points[(i + 1) % m];
@@ -320,6 +322,8 @@ private:
     plat::SpatialGrid m_segments;
     plat::SpatialGrid m_points;
     std::unordered_map<std::uint64_t, std::uint32_t> m_index; // a ring point by its place in the frame
+    std::vector<std::uint32_t> m_near;                        // the ring segments by a crossing
+    std::vector<std::pair<double, std::uint32_t>> m_on;       // the ring points on an edge
 };
 
 } // namespace
@@ -337,22 +341,19 @@ std::vector<std::vector<RingPoint>> CleanOffsetLoops(const std::vector<RingPoint
         path.push_back(frame.To(p));
     // The region is where the ring winds round the source's way: positive
     // for a source that runs counter-clockwise.
-    const ClipperLib::PolyFillType fill = sourceArea > 0.0 ? ClipperLib::pftPositive : ClipperLib::pftNegative;
-    ClipperLib::PolyTree tree;
+    ClipperLib::Paths region;
     try {
-        ClipperLib::Clipper clipper;
-        if (!clipper.AddPath(path, ClipperLib::ptSubject, true) ||
-            !clipper.Execute(ClipperLib::ctUnion, tree, fill, fill))
-            return {};
+        region = WindingRegion(std::move(path), sourceArea > 0.0);
     } catch (...) {
         return {}; // a coordinate out of Clipper's range: no outline can be trusted
     }
     UnionMapper mapper(raw, frame);
     std::vector<Loop> loops;
-    for (const ClipperLib::PolyNode* node = tree.GetFirst(); node != nullptr; node = node->GetNext()) {
-        if (node->Contour.size() < 3)
+    for (const ClipperLib::Path& contour : region) {
+        if (contour.size() < 3)
             continue;
-        Loop loop = mapper.Map(node->Contour, node->IsHole());
+        // Outlines come counter-clockwise, holes clockwise.
+        Loop loop = mapper.Map(contour, !ClipperLib::Orientation(contour));
         // Outlines run the source's way round, holes the other way.
         const double area = TwiceArea(loop.points);
         if (area == 0.0)

@@ -312,6 +312,51 @@ TEST(OffsetRegion, RandomStarsOutwardAlwaysGiveTheirOutlineAtTheDistance)
     }
 }
 
+TEST(OffsetRegion, AGearOfThreeThousandTeethIsOffsetWholeBothWays)
+{
+    // Teeth 2 mm deep, 0.42 mm apart round a circle of r 200 mm: 0.5 mm out
+    // every gap fills, and 0.5 mm in every tooth goes. Each sharp tip (and
+    // each sharp gap, inward) is cut four distances out: the outline lies
+    // between 0.5 and 2.06 mm beyond the tips, or 2 mm inside the gaps'
+    // ends, and one loop is left either way. The offset ring is long enough
+    // to be united in strips.
+    constexpr int kTeeth = 3000;
+    constexpr double kTip = 2000.0, kGap = 1980.0;
+    std::vector<XY> gear;
+    for (int i = 0; i < 2 * kTeeth; ++i) {
+        const double a = i * std::numbers::pi / kTeeth, r = i % 2 == 0 ? kTip : kGap;
+        gear.push_back({r * std::cos(a) / kMm, r * std::sin(a) / kMm});
+    }
+    // The distance from p (mm) to the gear's edges near its angle.
+    auto distance = [&](const XY& p) {
+        const int at = static_cast<int>(std::lround(std::atan2(p.second, p.first) * kTeeth / std::numbers::pi));
+        double best = std::numeric_limits<double>::infinity();
+        for (int k = at - 8; k <= at + 8; ++k) {
+            const int i = ((k % (2 * kTeeth)) + 2 * kTeeth) % (2 * kTeeth);
+            best = std::min(best, SegmentDistance(p, gear[i], gear[(i + 1) % gear.size()]));
+        }
+        return best;
+    };
+    CDocData* source = Outline(gear);
+    for (const bool outward : {true, false}) {
+        SCOPED_TRACE(outward);
+        const std::vector<std::vector<XY>> loops = LoopsOf(CPathProc::OffsetContour(source, 5, outward, nullptr));
+        ASSERT_EQ(loops.size(), 1u);
+        EXPECT_GT(Area(loops[0]), 0.0);
+        for (const XY& p : loops[0]) {
+            const double r = std::hypot(p.first, p.second) * kMm;
+            if (outward) {
+                EXPECT_GE(r, kTip + 5 - 1e-6);
+                EXPECT_LE(r, kTip + std::sqrt(17.0) * 5 + 1e-6);
+            } else {
+                EXPECT_NEAR(r, kGap - 20, 0.01);
+            }
+            EXPECT_GE(distance(p), 0.5 - 1e-7);
+        }
+    }
+    delete source;
+}
+
 // The language table with the offset command's section and its texts.
 struct OffsetTexts {
     OffsetTexts()
