@@ -172,11 +172,6 @@ bool FrameOf(const std::vector<RingPoint>& ring, Frame& frame)
     return true;
 }
 
-std::uint64_t KeyOf(const ClipperLib::IntPoint& q)
-{
-    return (static_cast<std::uint64_t>(q.X) << 32) ^ (static_cast<std::uint64_t>(q.Y) & 0xFFFFFFFFull);
-}
-
 // A loop of the union back in world coordinates: its points, and for each
 // the place along the raw ring it comes from (a ring point's index, or for
 // a crossing the earlier segment's index and how far along it lies).
@@ -193,7 +188,7 @@ public:
     {
         m_index.reserve(raw.size());
         for (std::size_t k = 0; k < raw.size(); ++k) {
-            m_index.emplace(KeyOf(frame.To(raw[k])), static_cast<std::uint32_t>(k));
+            m_index.emplace(PointKey(frame.To(raw[k])), static_cast<std::uint32_t>(k));
             m_points.AddPoint(raw[k].x, raw[k].y, static_cast<std::uint32_t>(k));
         }
         m_points.Build();
@@ -204,7 +199,7 @@ public:
         Loop loop;
         loop.hole = hole;
         for (const ClipperLib::IntPoint& q : path) {
-            const auto it = m_index.find(KeyOf(q));
+            const auto it = m_index.find(PointKey(q));
             if (it != m_index.end()) {
                 loop.points.push_back(m_raw[it->second]);
                 loop.along.push_back(it->second);

@@ -44,11 +44,6 @@ Paths UnionOf(const Path& ring)
     return out;
 }
 
-std::uint64_t KeyOf(const IntPoint& p)
-{
-    return (static_cast<std::uint64_t>(p.X) << 32) ^ (static_cast<std::uint64_t>(p.Y) & 0xFFFFFFFFull);
-}
-
 class Strips {
 public:
     explicit Strips(const Path& ring) : m_ring(ring)
@@ -193,7 +188,7 @@ private:
     bool MadeByTheCut(const IntPoint& u, const IntPoint& v, const IntPoint& w,
                       const std::unordered_set<std::uint64_t>& ringPoints) const
     {
-        if (!OnCut(v) || ringPoints.count(KeyOf(v)) != 0)
+        if (!OnCut(v) || ringPoints.count(PointKey(v)) != 0)
             return false;
         const long double dx = static_cast<long double>(w.X - u.X), dy = static_cast<long double>(w.Y - u.Y);
         const long double vx = static_cast<long double>(v.X - u.X), vy = static_cast<long double>(v.Y - u.Y);
@@ -208,11 +203,11 @@ private:
         std::unordered_multimap<std::uint64_t, std::size_t> from;
         from.reserve(edges.size());
         for (std::size_t k = 0; k < edges.size(); ++k)
-            from.emplace(KeyOf(edges[k].a), k);
+            from.emplace(PointKey(edges[k].a), k);
         std::unordered_set<std::uint64_t> ringPoints;
         ringPoints.reserve(m_ring.size());
         for (const IntPoint& p : m_ring)
-            ringPoints.insert(KeyOf(p));
+            ringPoints.insert(PointKey(p));
         std::vector<bool> used(edges.size(), false);
         Paths loops;
         for (std::size_t k0 = 0; k0 < edges.size(); ++k0) {
@@ -222,7 +217,7 @@ private:
             for (std::size_t k = k0; k != edges.size();) {
                 used[k] = true;
                 loop.push_back(edges[k].a);
-                const auto [begin, end] = from.equal_range(KeyOf(edges[k].b));
+                const auto [begin, end] = from.equal_range(PointKey(edges[k].b));
                 k = edges.size();
                 for (auto it = begin; it != end; ++it)
                     if (!used[it->second]) {

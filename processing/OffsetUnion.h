@@ -3,6 +3,8 @@
 #pragma once
 #include <clipper.hpp>
 
+#include <cstdint>
+
 namespace plat::offset {
 
 // The loops bounding the points the ring winds round a positive number of
@@ -13,5 +15,11 @@ namespace plat::offset {
 // alone, and the strips' loops are joined again along the cuts. Throws what
 // Clipper throws.
 ClipperLib::Paths WindingRegion(ClipperLib::Path ring, bool positive);
+
+// A point of the integer frame as one key (both coordinates lie below 2^31).
+inline std::uint64_t PointKey(const ClipperLib::IntPoint& p)
+{
+    return (static_cast<std::uint64_t>(p.X) << 32) ^ (static_cast<std::uint64_t>(p.Y) & 0xFFFFFFFFull);
+}
 
 } // namespace plat::offset
