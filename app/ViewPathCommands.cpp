@@ -225,10 +225,15 @@ void ViewPathCommands::ContourOffset(DOCCONTEXT& ctx, QWidget* parent)
     if (dlg.DoModal() != plat::IDOK)
         return;
     const CGeoBox before = ctx.m_rcSelect;
-    CDocState::PushHistory(&ctx);
+    // No step when no outline was offset (an inward offset that leaves
+    // nothing has said so and changed nothing).
+    CDocState::PendingStep step(&ctx);
     // Outward and automatic both offset outward.
-    CPathProc::OffsetSelection(&ctx, dlg.m_dDistance * kWorldPerMm, dlg.m_nMode != 0 ? 1 : 0,
-                               static_cast<std::uint8_t>(dlg.m_bDeleteSource != 0 ? 1 : 0));
+    if (!CPathProc::OffsetSelection(&ctx, dlg.m_dDistance * kWorldPerMm, dlg.m_nMode != 0 ? 1 : 0,
+                                    static_cast<std::uint8_t>(dlg.m_bDeleteSource != 0 ? 1 : 0))) {
+        step.Withdraw();
+        return;
+    }
     Repaint(ctx, before);
     Repaint(ctx, NewSelectionBox(ctx));
     RefreshOrderList(ctx);

@@ -130,7 +130,9 @@ BENCHMARK(BM_DashPolylineMillion)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 // The offset of a closed outline of 100,000 nodes: a gear of 50,000 teeth
 // 20 units deep round a circle of radius 20,000, offset outward by 5, which
-// fills every gap between two teeth; should take well under half a second.
+// fills every gap between two teeth. Its offset ring is united in strips
+// side by side: united whole, the union's joining of 50,000 bumps one by one
+// took 25 s; in strips about a second.
 void BM_OffsetGearOutline100k(benchmark::State& state)
 {
     constexpr int nodes = 100000;

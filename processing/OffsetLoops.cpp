@@ -1,13 +1,20 @@
-// The clean-up of a closed contour's raw offset ring: the ring split into
-// simple loops wherever it crosses, touches or runs along itself (segments
-// found against each other over a grid, meeting points within a hair taken
-// as one), and of those loops the ones that keep the offset distance from
-// the source along every edge: the outlines that run the source's way
-// round, and the holes inside them that run the other way (an outward
-// offset of a part whose hole opens to its edge through a narrow slit keeps
-// the hole).
+// The clean-up of a closed contour's raw offset ring into the outlines at
+// the distance, and the test whether a ring meets itself.
+//
+// The raw ring runs round the region the offset covers: where it crosses
+// itself (the walls of a slot moved into each other, a neck moved past its
+// middle, a short edge beside an inner corner) the region is the part of
+// the plane the ring winds round the source's way. That union is Clipper's
+// work, in integer coordinates; the points it gives back are then put back
+// in our own: ring points exactly as they were, crossings worked out again
+// from the two ring segments they lie on, and every ring point that lies on
+// a kept edge put back on it (the nodes where a neck or a slit met an
+// outline stay on its edges).
 #include "OffsetLoops.h"
+#include "OffsetUnion.h"
 #include "SpatialGrid.h"
+
+#include <clipper.hpp>
 
 #include <algorithm>
 #include <cmath>
@@ -22,8 +29,6 @@ namespace plat::offset {
 namespace {
 
 constexpr std::uint32_t kNoPoint = std::numeric_limits<std::uint32_t>::max();
-// A kept loop may come this much closer to the source than the distance.
-constexpr double kOffsetKeepTol = 0.001;
 
 // Where two segments meet: t along the first, u along the second (0 to 1).
 struct Meet {
@@ -81,23 +86,6 @@ double PointSegmentDistance(double px, double py, double ax, double ay, double b
     return std::sqrt(ex * ex + ey * ey);
 }
 
-// The shortest distance between segments ab and cd: 0 when they cross,
-// else the shortest from an end of one to the other (an end lying on the
-// other, or a collinear overlap, gives 0 there).
-double SegmentDistance(const RingPoint& a, const RingPoint& b, const RingPoint& c, const RingPoint& d)
-{
-    auto side = [](const RingPoint& o, const RingPoint& p, const RingPoint& q) {
-        return (p.x - o.x) * (q.y - o.y) - (p.y - o.y) * (q.x - o.x);
-    };
-    const double c1 = side(a, b, c), c2 = side(a, b, d), c3 = side(c, d, a), c4 = side(c, d, b);
-    if (((c1 < 0.0 && c2 > 0.0) || (c1 > 0.0 && c2 < 0.0)) && ((c3 < 0.0 && c4 > 0.0) || (c3 > 0.0 && c4 < 0.0)))
-        return 0.0;
-    return std::min({PointSegmentDistance(a.x, a.y, c.x, c.y, d.x, d.y),
-                     PointSegmentDistance(b.x, b.y, c.x, c.y, d.x, d.y),
-                     PointSegmentDistance(c.x, c.y, a.x, a.y, b.x, b.y),
-                     PointSegmentDistance(d.x, d.y, a.x, a.y, b.x, b.y)});
-}
-
 // A grid of a closed polygon's segments (segment k from point k to k + 1).
 plat::SpatialGrid SegmentGrid(const std::vector<RingPoint>& ring)
 {
@@ -127,475 +115,293 @@ double MeetTolerance(const std::vector<RingPoint>& ring)
     return 1e-6 + extent * 1e-12;
 }
 
-double SignedArea(const std::vector<RingPoint>& ring)
+// Twice the signed area, taken about the first point: world coordinates lie
+// near 500000, and their products would swallow a small outline's area.
+double TwiceArea(const std::vector<RingPoint>& ring)
 {
     double a = 0.0;
+    if (ring.empty())
+        return a;
+    const double ox = ring[0].x, oy = ring[0].y;
     for (std::size_t k = 0; k < ring.size(); ++k) {
         const RingPoint& p = ring[k];
         const RingPoint& q = ring[(k + 1) % ring.size()];
-        a += p.x * q.y - q.x * p.y;
+        a += (p.x - ox) * (q.y - oy) - (q.x - ox) * (p.y - oy);
     }
-    return a / 2.0;
+    return a;
 }
 
-// Simple loops of points: loop k is points[ids[at[k]]] .. points[ids[at[k + 1] - 1]].
-struct Loops {
-    std::vector<RingPoint> points;
-    std::vector<std::uint32_t> ids;
-    std::vector<std::size_t> at;
-    std::size_t Count() const { return at.size() - 1; }
+// The integer frame of the union: coordinates about the ring's middle,
+// scaled by a power of two (exact both ways) that keeps them below 2^29, in
+// the range where Clipper's products are plain 64-bit ones.
+struct Frame {
+    double cx = 0.0, cy = 0.0;
+    int shift = 0; // the scale is 2^shift
+
+    ClipperLib::IntPoint To(const RingPoint& p) const
+    {
+        return {static_cast<ClipperLib::cInt>(std::llround(std::ldexp(p.x - cx, shift))),
+                static_cast<ClipperLib::cInt>(std::llround(std::ldexp(p.y - cy, shift)))};
+    }
+    RingPoint From(const ClipperLib::IntPoint& q) const
+    {
+        return {cx + std::ldexp(static_cast<double>(q.X), -shift), cy + std::ldexp(static_cast<double>(q.Y), -shift),
+                nullptr};
+    }
+    // A few units of the integer grid, in world units: how far a point of the
+    // union may lie from where it stands in ours.
+    double Slack() const { return std::ldexp(4.0, -shift); }
 };
 
-// The raw offset ring split where it meets itself, in three steps: the
-// meetings found segment against segment over a grid of the segments, the
-// ring walked with every meeting point in place, and the walk cut into
-// simple loops wherever it comes back to a point.
-class RingSplitter {
+bool FrameOf(const std::vector<RingPoint>& ring, Frame& frame)
+{
+    double x0 = ring[0].x, x1 = x0, y0 = ring[0].y, y1 = y0;
+    for (const RingPoint& p : ring) {
+        if (!std::isfinite(p.x) || !std::isfinite(p.y))
+            return false;
+        x0 = std::min(x0, p.x);
+        x1 = std::max(x1, p.x);
+        y0 = std::min(y0, p.y);
+        y1 = std::max(y1, p.y);
+    }
+    int exponent = 0;
+    std::frexp(std::max({x1 - x0, y1 - y0, 1e-9}), &exponent); // extent < 2^exponent
+    frame.cx = (x0 + x1) / 2.0;
+    frame.cy = (y0 + y1) / 2.0;
+    frame.shift = 30 - exponent;
+    return true;
+}
+
+// A loop of the union back in world coordinates: its points, and for each
+// the place along the raw ring it comes from (a ring point's index, or for
+// a crossing the earlier segment's index and how far along it lies).
+struct Loop {
+    std::vector<RingPoint> points;
+    std::vector<double> along;
+    bool hole = false;
+};
+
+class UnionMapper {
 public:
-    RingSplitter(const std::vector<RingPoint>& ring, double eps) : m_ring(ring), m_n(ring.size()), m_eps(eps)
+    UnionMapper(const std::vector<RingPoint>& raw, const Frame& frame)
+        : m_raw(raw), m_frame(frame), m_segments(SegmentGrid(raw)), m_points(CellOf(raw), raw.size())
     {
-        m_points = ring;
-        m_same.resize(m_n);
-        for (std::uint32_t k = 0; k < m_n; ++k)
-            m_same[k] = k;
-        m_inserts.reserve(m_n / 4);
-        m_lengths.resize(m_n);
-        for (std::size_t k = 0; k < m_n; ++k) {
-            const double dx = ring[(k + 1) % m_n].x - ring[k].x, dy = ring[(k + 1) % m_n].y - ring[k].y;
-            m_lengths[k] = std::sqrt(dx * dx + dy * dy);
+        m_index.reserve(raw.size());
+        for (std::size_t k = 0; k < raw.size(); ++k) {
+            m_index.emplace(PointKey(frame.To(raw[k])), static_cast<std::uint32_t>(k));
+            m_points.AddPoint(raw[k].x, raw[k].y, static_cast<std::uint32_t>(k));
         }
+        m_points.Build();
     }
 
-    // Every point where two segments meet; true when there is any.
-    bool FindMeetings()
+    Loop Map(const ClipperLib::Path& path, bool hole)
     {
-        const std::vector<RingPoint>& ring = m_ring;
-        const std::size_t n = m_n;
-        const double eps = m_eps;
-        plat::SpatialGrid grid = SegmentGrid(ring);
-        for (std::uint32_t i = 0; i < n; ++i) {
-            const RingPoint& a0 = ring[i];
-            const RingPoint& a1 = ring[(i + 1) % n];
-            const double la = m_lengths[i];
-            const double xmin = std::min(a0.x, a1.x) - eps, xmax = std::max(a0.x, a1.x) + eps;
-            const double ymin = std::min(a0.y, a1.y) - eps, ymax = std::max(a0.y, a1.y) + eps;
-            grid.ForEachInRect(
-                xmin, xmax, ymin, ymax, [](std::uint32_t) { return true; },
-                [&](std::uint32_t j) {
-                    if (j <= i)
-                        return;
-                    const RingPoint& b0 = ring[j];
-                    const RingPoint& b1 = ring[(j + 1) % n];
-                    if (std::max(b0.x, b1.x) < xmin || std::min(b0.x, b1.x) > xmax || std::max(b0.y, b1.y) < ymin ||
-                        std::min(b0.y, b1.y) > ymax)
-                        return;
-                    const double lb = m_lengths[j];
-                    Meet m[2];
-                    const int count = SegmentsMeet(a0, a1, la, b0, b1, lb, eps, m);
-                    for (int k = 0; k < count; ++k)
-                        AddMeeting(i, j, m[k]);
-                });
-        }
-        return m_met;
-    }
-
-    // The ring that never meets itself as one loop, from its first point.
-    Loops Whole()
-    {
-        Loops out;
-        out.points = std::move(m_points);
-        out.ids.resize(m_n);
-        for (std::uint32_t k = 0; k < m_n; ++k)
-            out.ids[k] = k;
-        out.at = {0, m_n};
-        return out;
-    }
-
-    // The ring with every meeting point in place, each point by the one
-    // that stands for it.
-    std::vector<std::uint32_t> Walk()
-    {
-        std::vector<std::uint32_t> walk;
-        walk.reserve(m_n + m_points.size());
-        auto visit = [&](std::uint32_t k) {
-            const std::uint32_t r = Find(k);
-            if (walk.empty() || walk.back() != r)
-                walk.push_back(r);
-        };
-        std::sort(m_inserts.begin(), m_inserts.end(), [](const Insert& a, const Insert& b) {
-            return a.segment != b.segment ? a.segment < b.segment : a.t < b.t;
-        });
-        auto next = m_inserts.begin();
-        for (std::uint32_t i = 0; i < m_n; ++i) {
-            visit(i);
-            for (; next != m_inserts.end() && next->segment == i; ++next)
-                visit(next->point);
-        }
-        while (walk.size() > 1 && walk.back() == walk.front())
-            walk.pop_back();
-        return walk;
-    }
-
-    // The walk cut into simple loops: a point met again closes the loop
-    // since its first visit. The loops come in the order of their first
-    // point along the walk.
-    Loops LoopsOf(const std::vector<std::uint32_t>& walk)
-    {
-        Loops out;
-        out.points = std::move(m_points);
-        struct Found {
-            std::size_t since; // walk position of its first point
-            std::size_t begin, end;
-        };
-        std::vector<Found> found;
-        std::vector<std::uint32_t> ids;
-        std::vector<std::uint32_t> stack;
-        std::vector<std::size_t> since; // walk position of each stacked point
-        constexpr std::uint32_t kNotStacked = std::numeric_limits<std::uint32_t>::max();
-        std::vector<std::uint32_t> at(out.points.size(), kNotStacked);
-        for (std::size_t w = 0; w <= walk.size(); ++w) {
-            const std::uint32_t k = walk[w % walk.size()];
-            if (at[k] == kNotStacked) {
-                at[k] = static_cast<std::uint32_t>(stack.size());
-                stack.push_back(k);
-                since.push_back(w);
-                continue;
+        Loop loop;
+        loop.hole = hole;
+        for (const ClipperLib::IntPoint& q : path) {
+            const auto it = m_index.find(PointKey(q));
+            if (it != m_index.end()) {
+                loop.points.push_back(m_raw[it->second]);
+                loop.along.push_back(it->second);
+            } else {
+                double along = 0.0;
+                loop.points.push_back(Crossing(m_frame.From(q), along));
+                loop.along.push_back(along);
             }
-            const std::size_t from = at[k];
-            for (std::size_t s = from + 1; s < stack.size(); ++s)
-                at[stack[s]] = kNotStacked;
-            if (stack.size() - from >= 3) {
-                found.push_back({since[from], ids.size(), ids.size() + stack.size() - from});
-                ids.insert(ids.end(), stack.begin() + static_cast<std::ptrdiff_t>(from), stack.end());
-            }
-            stack.resize(from + 1);
-            since.resize(from + 1);
         }
-        std::sort(found.begin(), found.end(), [](const Found& a, const Found& b) { return a.since < b.since; });
-        out.ids.reserve(ids.size());
-        out.at.push_back(0);
-        for (const Found& f : found) {
-            out.ids.insert(out.ids.end(), ids.begin() + static_cast<std::ptrdiff_t>(f.begin),
-                           ids.begin() + static_cast<std::ptrdiff_t>(f.end));
-            out.at.push_back(out.ids.size());
-        }
-        return out;
+        PutBackRingPoints(loop);
+        return loop;
     }
 
 private:
-    // A meeting point to be put into a segment, at t along it.
-    struct Insert {
-        std::uint32_t segment;
-        double t;
-        std::uint32_t point;
-    };
-
-    // The point that stands for point k (union-find, halving its path).
-    std::uint32_t Find(std::uint32_t k)
+    static double CellOf(const std::vector<RingPoint>& raw)
     {
-        while (m_same[k] != k)
-            k = m_same[k] = m_same[m_same[k]];
-        return k;
-    }
-
-    std::uint64_t CellKey(double x, double y) const
-    {
-        const auto cx = static_cast<std::int64_t>(std::floor(x / (4.0 * m_eps)));
-        const auto cy = static_cast<std::int64_t>(std::floor(y / (4.0 * m_eps)));
-        return (static_cast<std::uint64_t>(cx) * 0x9E3779B97F4A7C15ull) ^ static_cast<std::uint64_t>(cy);
-    }
-
-    // A new crossing point, or the one made before that lies this close.
-    std::uint32_t CrossingAt(double x, double y, const DOCNODE* like)
-    {
-        const double eps = m_eps;
-        for (double ox : {-4.0 * eps, 0.0, 4.0 * eps})
-            for (double oy : {-4.0 * eps, 0.0, 4.0 * eps}) {
-                const auto it = m_crossings.find(CellKey(x + ox, y + oy));
-                if (it != m_crossings.end() && std::fabs(m_points[it->second].x - x) <= eps &&
-                    std::fabs(m_points[it->second].y - y) <= eps)
-                    return it->second;
-            }
-        const auto id = static_cast<std::uint32_t>(m_points.size());
-        m_points.push_back({x, y, like});
-        m_same.push_back(id);
-        m_crossings.emplace(CellKey(x, y), id);
-        return id;
-    }
-
-    // Segments i and j meet at m: two ring points made one, a ring point
-    // put into the other segment, or a new crossing put into both.
-    void AddMeeting(std::uint32_t i, std::uint32_t j, const Meet& m)
-    {
-        const std::size_t n = m_n;
-        const double eps = m_eps;
-        const double la = m_lengths[i], lb = m_lengths[j];
-        // An end of either segment is that ring point itself.
-        const bool aStart = m.t * la <= eps, aEnd = (1.0 - m.t) * la <= eps;
-        const bool bStart = m.u * lb <= eps, bEnd = (1.0 - m.u) * lb <= eps;
-        const std::uint32_t aPoint = aStart ? i : aEnd ? (i + 1) % n : kNoPoint;
-        const std::uint32_t bPoint = bStart ? j : bEnd ? (j + 1) % n : kNoPoint;
-        if (aPoint != kNoPoint && bPoint != kNoPoint) {
-            const std::uint32_t ra = Find(aPoint), rb = Find(bPoint);
-            if (ra != rb) {
-                m_same[std::max(ra, rb)] = std::min(ra, rb);
-                m_met = true;
-            }
-        } else if (aPoint != kNoPoint) {
-            m_inserts.push_back({j, m.u, aPoint});
-            m_met = true;
-        } else if (bPoint != kNoPoint) {
-            m_inserts.push_back({i, m.t, bPoint});
-            m_met = true;
-        } else {
-            const RingPoint& a0 = m_ring[i];
-            const RingPoint& a1 = m_ring[(i + 1) % n];
-            const std::uint32_t c = CrossingAt(a0.x + m.t * (a1.x - a0.x), a0.y + m.t * (a1.y - a0.y), a0.like);
-            m_inserts.push_back({i, m.t, c});
-            m_inserts.push_back({j, m.u, c});
-            m_met = true;
+        std::vector<double> lengths;
+        lengths.reserve(raw.size());
+        for (std::size_t k = 0; k < raw.size(); ++k) {
+            const RingPoint& a = raw[k];
+            const RingPoint& b = raw[(k + 1) % raw.size()];
+            lengths.push_back(std::max(std::fabs(b.x - a.x), std::fabs(b.y - a.y)));
         }
+        return plat::SpatialGrid::MedianCell(std::move(lengths));
     }
 
-    const std::vector<RingPoint>& m_ring;
-    const std::size_t m_n;
-    const double m_eps;
-    std::vector<RingPoint> m_points;   // the ring's points, then the crossings
-    std::vector<std::uint32_t> m_same; // union-find of points that are one
-    std::vector<Insert> m_inserts;
-    std::vector<double> m_lengths;
-    // New crossing points close to one made before are that one.
-    std::unordered_map<std::uint64_t, std::uint32_t> m_crossings;
-    bool m_met = false;
-};
-
-// The raw offset ring split at every point where it meets itself (crossings,
-// touches, overlapping spans) into simple loops, in the order of their first
-// point along the ring; a ring that never meets itself (`met` false) comes
-// back whole, from its first point. Points within `eps` are one.
-Loops SplitAtSelfIntersections(const std::vector<RingPoint>& ring, double eps, bool& met)
-{
-    RingSplitter splitter(ring, eps);
-    met = splitter.FindMeetings();
-    if (!met)
-        return splitter.Whole();
-    return splitter.LoopsOf(splitter.Walk());
-}
-
-// True when every edge of loop k lies, all along, at least `reach` from
-// every segment of the source outline (filed in `grid`). Its nodes and the
-// middles of its edges are not enough: an edge may keep the distance at
-// both ends and its middle and still cross the source between them.
-bool KeepsDistance(const Loops& loops, std::size_t k, const std::vector<RingPoint>& source, plat::SpatialGrid& grid,
-                   double reach)
-{
-    const std::size_t n = source.size();
-    const std::size_t begin = loops.at[k], end = loops.at[k + 1];
-    bool ok = true;
-    for (std::size_t i = begin; i < end && ok; ++i) {
-        const RingPoint& p = loops.points[loops.ids[i]];
-        const RingPoint& q = loops.points[loops.ids[i + 1 < end ? i + 1 : begin]];
-        grid.ForEachInRect(
-            std::min(p.x, q.x) - reach, std::max(p.x, q.x) + reach, std::min(p.y, q.y) - reach,
-            std::max(p.y, q.y) + reach, [](std::uint32_t) { return true; },
-            [&](std::uint32_t s) { ok = ok && SegmentDistance(p, q, source[s], source[(s + 1) % n]) >= reach; });
-    }
-    return ok;
-}
-
-struct Box {
-    double x0, x1, y0, y1;
-    bool Holds(const Box& b) const { return x0 <= b.x0 && b.x1 <= x1 && y0 <= b.y0 && b.y1 <= y1; }
-};
-
-Box LoopBox(const Loops& loops, std::size_t k)
-{
-    constexpr double kInf = std::numeric_limits<double>::infinity();
-    Box box{kInf, -kInf, kInf, -kInf};
-    for (std::size_t i = loops.at[k]; i < loops.at[k + 1]; ++i) {
-        const RingPoint& p = loops.points[loops.ids[i]];
-        box = {std::min(box.x0, p.x), std::max(box.x1, p.x), std::min(box.y0, p.y), std::max(box.y1, p.y)};
-    }
-    return box;
-}
-
-// Loop k's edges in horizontal bands, for telling where points lie against
-// it: a point's band holds every edge that reaches within eps of its height,
-// so a test reads those alone. The bands are as many as keep the edges filed
-// within about eight times their number.
-class LoopBands {
-public:
-    LoopBands(const Loops& loops, std::size_t k, double eps)
-        : m_loops(loops), m_begin(loops.at[k]), m_end(loops.at[k + 1]), m_eps(eps), m_box(LoopBox(loops, k))
+    // A point of the union that is no ring point: where two ring segments
+    // cross, worked out from them in world coordinates, nearest to where the
+    // union put it.
+    RingPoint Crossing(const RingPoint& v, double& along)
     {
-        const std::size_t m = m_end - m_begin;
-        double sumDy = 0.0;
-        for (std::size_t i = m_begin; i < m_end; ++i)
-            sumDy += std::fabs(Next(i).y - Point(i).y);
-        const double height = m_box.y1 - m_box.y0 + 2.0 * eps;
-        double bands = static_cast<double>(m);
-        if (sumDy > 0.0)
-            bands = std::min(bands, 7.0 * static_cast<double>(m) * height / sumDy);
-        m_bands = std::max<std::size_t>(1, static_cast<std::size_t>(bands));
-        m_perBand = height > 0.0 ? static_cast<double>(m_bands) / height : 0.0;
-        m_first.assign(m_bands + 1, 0);
-        std::vector<std::size_t> fill;
-        for (int pass = 0; pass < 2; ++pass) {
-            for (std::size_t i = m_begin; i < m_end; ++i) {
-                const auto [b0, b1] = BandsOf(std::min(Point(i).y, Next(i).y), std::max(Point(i).y, Next(i).y));
-                for (std::size_t b = b0; b <= b1; ++b) {
-                    if (pass == 0)
-                        ++m_first[b + 1];
-                    else
-                        m_edges[fill[b]++] = static_cast<std::uint32_t>(i);
+        const double slack = m_frame.Slack();
+        const std::size_t n = m_raw.size();
+        std::vector<std::uint32_t>& near = m_near;
+        near.clear();
+        m_segments.ForEachInRectShared(
+            v.x - slack, v.x + slack, v.y - slack, v.y + slack, [](std::uint32_t) { return true; },
+            [&](std::uint32_t s) {
+                const RingPoint& a = m_raw[s];
+                const RingPoint& b = m_raw[(s + 1) % n];
+                if (PointSegmentDistance(v.x, v.y, a.x, a.y, b.x, b.y) <= slack)
+                    near.push_back(s);
+            });
+        std::sort(near.begin(), near.end());
+        RingPoint best = v;
+        double bestDistance = 2.0 * slack;
+        along = near.empty() ? static_cast<double>(n) : near.front() + 0.5;
+        best.like = near.empty() ? m_raw[0].like : m_raw[near.front()].like;
+        for (std::size_t i = 0; i < near.size(); ++i) {
+            for (std::size_t j = i + 1; j < near.size(); ++j) {
+                const RingPoint& a0 = m_raw[near[i]];
+                const RingPoint& a1 = m_raw[(near[i] + 1) % n];
+                const RingPoint& b0 = m_raw[near[j]];
+                const RingPoint& b1 = m_raw[(near[j] + 1) % n];
+                const double dax = a1.x - a0.x, day = a1.y - a0.y, dbx = b1.x - b0.x, dby = b1.y - b0.y;
+                const double denom = dax * dby - day * dbx;
+                if (!(std::fabs(denom) > 1e-12 * std::hypot(dax, day) * std::hypot(dbx, dby)))
+                    continue; // parallel: the union's point stands
+                const double t = ((b0.x - a0.x) * dby - (b0.y - a0.y) * dbx) / denom;
+                const RingPoint c{a0.x + t * dax, a0.y + t * day, a0.like};
+                const double distance = std::hypot(c.x - v.x, c.y - v.y);
+                if (distance < bestDistance) {
+                    bestDistance = distance;
+                    best = c;
+                    along = near[i] + std::clamp(t, 0.0, 1.0);
                 }
             }
-            if (pass == 0) {
-                for (std::size_t b = 0; b < m_bands; ++b)
-                    m_first[b + 1] += m_first[b];
-                m_edges.resize(m_first[m_bands]);
-                fill.assign(m_first.begin(), m_first.end() - 1);
+        }
+        return best;
+    }
+
+    // Every ring point that lies on an edge of the loop, between its ends,
+    // put into it there.
+    void PutBackRingPoints(Loop& loop)
+    {
+        const double slack = m_frame.Slack();
+        const std::size_t m = loop.points.size();
+        Loop out;
+        out.hole = loop.hole;
+        std::vector<std::pair<double, std::uint32_t>>& on = m_on;
+        for (std::size_t i = 0; i < m; ++i) {
+            const RingPoint a = loop.points[i];
+            const RingPoint b = loop.points[(i + 1) % m];
+            out.points.push_back(a);
+            out.along.push_back(loop.along[i]);
+            const double dx = b.x - a.x, dy = b.y - a.y;
+            const double l2 = dx * dx + dy * dy;
+            if (!(l2 > 0.0))
+                continue;
+            on.clear();
+            m_points.ForEachInRectShared(
+                std::min(a.x, b.x) - slack, std::max(a.x, b.x) + slack, std::min(a.y, b.y) - slack,
+                std::max(a.y, b.y) + slack, [](std::uint32_t) { return true; }, [&](std::uint32_t k) {
+                    const RingPoint& p = m_raw[k];
+                    if (std::hypot(p.x - a.x, p.y - a.y) <= slack || std::hypot(p.x - b.x, p.y - b.y) <= slack ||
+                        PointSegmentDistance(p.x, p.y, a.x, a.y, b.x, b.y) > slack)
+                        return;
+                    on.emplace_back(((p.x - a.x) * dx + (p.y - a.y) * dy) / l2, k);
+                });
+            std::sort(on.begin(), on.end());
+            for (std::size_t j = 0; j < on.size(); ++j) {
+                const RingPoint& p = m_raw[on[j].second];
+                const RingPoint& last = out.points.back();
+                if (std::hypot(p.x - last.x, p.y - last.y) <= slack)
+                    continue; // two ring points at one place
+                out.points.push_back(p);
+                out.along.push_back(on[j].second);
             }
         }
+        loop = std::move(out);
     }
 
-    const Box& Bounds() const { return m_box; }
-
-    // 1 inside the loop, 0 outside, -1 on an edge (within eps).
-    int Where(double x, double y) const
-    {
-        if (x < m_box.x0 - m_eps || x > m_box.x1 + m_eps || y < m_box.y0 - m_eps || y > m_box.y1 + m_eps)
-            return 0;
-        const std::size_t b = BandsOf(y, y).first;
-        bool inside = false;
-        for (std::size_t e = m_first[b]; e < m_first[b + 1]; ++e) {
-            const RingPoint& p = Point(m_edges[e]);
-            const RingPoint& q = Next(m_edges[e]);
-            if (PointSegmentDistance(x, y, p.x, p.y, q.x, q.y) <= m_eps)
-                return -1;
-            if ((p.y > y) != (q.y > y) && x < p.x + (y - p.y) * (q.x - p.x) / (q.y - p.y))
-                inside = !inside;
-        }
-        return inside ? 1 : 0;
-    }
-
-private:
-    const RingPoint& Point(std::size_t i) const { return m_loops.points[m_loops.ids[i]]; }
-    const RingPoint& Next(std::size_t i) const { return Point(i + 1 < m_end ? i + 1 : m_begin); }
-    std::size_t BandOf(double y) const
-    {
-        const double b = std::floor((y - (m_box.y0 - m_eps)) * m_perBand);
-        return static_cast<std::size_t>(std::clamp(b, 0.0, static_cast<double>(m_bands - 1)));
-    }
-    std::pair<std::size_t, std::size_t> BandsOf(double ymin, double ymax) const
-    {
-        return {BandOf(ymin - m_eps), BandOf(ymax + m_eps)};
-    }
-
-    const Loops& m_loops;
-    const std::size_t m_begin, m_end;
-    const double m_eps;
-    const Box m_box;
-    std::size_t m_bands = 1;
-    double m_perBand = 0.0;
-    std::vector<std::size_t> m_first; // band b's edges: m_edges[m_first[b] .. m_first[b + 1])
-    std::vector<std::uint32_t> m_edges;
+    const std::vector<RingPoint>& m_raw;
+    const Frame& m_frame;
+    plat::SpatialGrid m_segments;
+    plat::SpatialGrid m_points;
+    std::unordered_map<std::uint64_t, std::uint32_t> m_index; // a ring point by its place in the frame
+    std::vector<std::uint32_t> m_near;                        // the ring segments by a crossing
+    std::vector<std::pair<double, std::uint32_t>> m_on;       // the ring points on an edge
 };
-
-// True when loop `inner` lies inside the loop of `outer`. The loops of one
-// ring never cross, so any point of `inner` off `outer`'s edges tells; the
-// middles of its edges are tried in turn.
-bool LoopInside(const Loops& loops, std::size_t inner, const LoopBands& outer)
-{
-    const std::size_t begin = loops.at[inner], end = loops.at[inner + 1];
-    for (std::size_t i = begin; i < end; ++i) {
-        const RingPoint& p = loops.points[loops.ids[i]];
-        const RingPoint& q = loops.points[loops.ids[i + 1 < end ? i + 1 : begin]];
-        const int where = outer.Where((p.x + q.x) / 2.0, (p.y + q.y) / 2.0);
-        if (where >= 0)
-            return where == 1;
-    }
-    return false;
-}
-
-double LoopArea(const Loops& loops, std::size_t k)
-{
-    const std::size_t begin = loops.at[k], end = loops.at[k + 1];
-    double a = 0.0;
-    for (std::size_t i = begin; i < end; ++i) {
-        const RingPoint& p = loops.points[loops.ids[i]];
-        const RingPoint& q = loops.points[loops.ids[i + 1 < end ? i + 1 : begin]];
-        a += p.x * q.y - q.x * p.y;
-    }
-    return a / 2.0;
-}
 
 } // namespace
 
 std::vector<std::vector<RingPoint>> CleanOffsetLoops(const std::vector<RingPoint>& source,
-                                                      const std::vector<RingPoint>& raw, double d)
+                                                      const std::vector<RingPoint>& raw)
 {
-    const double reach = std::fabs(d) - std::max(kOffsetKeepTol, std::fabs(d) * 1e-9);
-    const double sourceArea = SignedArea(source);
-    plat::SpatialGrid grid = SegmentGrid(source);
-    bool met = false;
-    const double eps = MeetTolerance(raw);
-    const Loops loops = SplitAtSelfIntersections(raw, eps, met);
-    // The loops at the distance everywhere: those that run the source's way
-    // round are outlines; one that runs the other way is a hole when it
-    // lies inside one of them, and else a part of the ring turned inside out
-    // (the inner offset of the lobe of an outline that crosses itself).
-    enum Keep : std::uint8_t { kDrop, kOutline, kHole };
-    std::vector<std::uint8_t> keep(loops.Count(), kDrop);
-    for (std::size_t k = 0; k < loops.Count(); ++k) {
-        const double area = LoopArea(loops, k);
-        if (area == 0.0 || !KeepsDistance(loops, k, source, grid, reach))
+    const double sourceArea = TwiceArea(source);
+    Frame frame;
+    if (raw.size() < 3 || sourceArea == 0.0 || !std::isfinite(sourceArea) || !FrameOf(raw, frame))
+        return {};
+    ClipperLib::Path path;
+    path.reserve(raw.size());
+    for (const RingPoint& p : raw)
+        path.push_back(frame.To(p));
+    // The region is where the ring winds round the source's way: positive
+    // for a source that runs counter-clockwise.
+    ClipperLib::Paths region;
+    try {
+        region = WindingRegion(std::move(path), sourceArea > 0.0);
+    } catch (...) {
+        return {}; // a coordinate out of Clipper's range: no outline can be trusted
+    }
+    UnionMapper mapper(raw, frame);
+    std::vector<Loop> loops;
+    for (const ClipperLib::Path& contour : region) {
+        if (contour.size() < 3)
             continue;
-        keep[k] = (area > 0.0) == (sourceArea > 0.0) ? kOutline : kHole;
+        // Outlines come counter-clockwise, holes clockwise.
+        Loop loop = mapper.Map(contour, !ClipperLib::Orientation(contour));
+        // Outlines run the source's way round, holes the other way.
+        const double area = TwiceArea(loop.points);
+        if (area == 0.0)
+            continue;
+        if (((area > 0.0) != (sourceArea > 0.0)) != loop.hole) {
+            std::reverse(loop.points.begin(), loop.points.end());
+            std::reverse(loop.along.begin(), loop.along.end());
+        }
+        // Each loop from its point that comes first along the ring.
+        const auto first = std::min_element(loop.along.begin(), loop.along.end()) - loop.along.begin();
+        std::rotate(loop.points.begin(), loop.points.begin() + first, loop.points.end());
+        std::rotate(loop.along.begin(), loop.along.begin() + first, loop.along.end());
+        loops.push_back(std::move(loop));
     }
-    if (std::find(keep.begin(), keep.end(), kHole) != keep.end()) {
-        // The outlines whose box holds a hole's box are asked where it lies.
-        std::vector<LoopBands> outlines;
-        std::vector<double> sizes;
-        for (std::size_t k = 0; k < loops.Count(); ++k) {
-            if (keep[k] == kOutline) {
-                const Box& b = outlines.emplace_back(loops, k, eps).Bounds();
-                sizes.push_back(std::max(b.x1 - b.x0, b.y1 - b.y0));
-            }
-        }
-        plat::SpatialGrid boxes(plat::SpatialGrid::MedianCell(std::move(sizes)), outlines.size());
-        for (std::size_t o = 0; o < outlines.size(); ++o) {
-            const Box& b = outlines[o].Bounds();
-            boxes.AddBox(b.x0, b.x1, b.y0, b.y1, static_cast<std::uint32_t>(o));
-        }
-        for (std::size_t k = 0; k < loops.Count(); ++k) {
-            if (keep[k] != kHole)
-                continue;
-            const Box hole = LoopBox(loops, k);
-            bool inside = false;
-            boxes.ForEachInRect(
-                hole.x0, hole.x1, hole.y0, hole.y1, [](std::uint32_t) { return true; }, [&](std::uint32_t o) {
-                    inside = inside || (outlines[o].Bounds().Holds(hole) && LoopInside(loops, k, outlines[o]));
-                });
-            if (!inside)
-                keep[k] = kDrop;
-        }
-    }
+    // The loops in the order they come along the ring.
+    std::stable_sort(loops.begin(), loops.end(), [](const Loop& a, const Loop& b) { return a.along[0] < b.along[0]; });
     std::vector<std::vector<RingPoint>> kept;
-    for (std::size_t k = 0; k < loops.Count(); ++k) {
-        if (keep[k] == kDrop)
-            continue;
-        std::vector<RingPoint>& loop = kept.emplace_back();
-        for (std::size_t i = loops.at[k]; i < loops.at[k + 1]; ++i)
-            loop.push_back(loops.points[loops.ids[i]]);
-    }
+    kept.reserve(loops.size());
+    for (Loop& loop : loops)
+        kept.push_back(std::move(loop.points));
     return kept;
 }
 
 bool RingMeetsItself(const std::vector<RingPoint>& ring)
 {
+    const std::size_t n = ring.size();
+    const double eps = MeetTolerance(ring);
+    std::vector<double> lengths(n);
+    for (std::size_t k = 0; k < n; ++k)
+        lengths[k] = std::hypot(ring[(k + 1) % n].x - ring[k].x, ring[(k + 1) % n].y - ring[k].y);
+    plat::SpatialGrid grid = SegmentGrid(ring);
     bool met = false;
-    SplitAtSelfIntersections(ring, MeetTolerance(ring), met);
+    for (std::uint32_t i = 0; i < n && !met; ++i) {
+        const RingPoint& a0 = ring[i];
+        const RingPoint& a1 = ring[(i + 1) % n];
+        const double xmin = std::min(a0.x, a1.x) - eps, xmax = std::max(a0.x, a1.x) + eps;
+        const double ymin = std::min(a0.y, a1.y) - eps, ymax = std::max(a0.y, a1.y) + eps;
+        grid.ForEachInRectShared(
+            xmin, xmax, ymin, ymax, [](std::uint32_t) { return true; }, [&](std::uint32_t j) {
+                if (met || j <= i)
+                    return;
+                Meet m[2];
+                const int count = SegmentsMeet(a0, a1, lengths[i], ring[j], ring[(j + 1) % n], lengths[j], eps, m);
+                for (int k = 0; k < count && !met; ++k) {
+                    // The end two neighbouring segments share is no meeting.
+                    const bool aStart = m[k].t * lengths[i] <= eps, aEnd = (1.0 - m[k].t) * lengths[i] <= eps;
+                    const bool bStart = m[k].u * lengths[j] <= eps, bEnd = (1.0 - m[k].u) * lengths[j] <= eps;
+                    const std::uint32_t aPoint = aStart ? i : aEnd ? (i + 1) % n : kNoPoint;
+                    const std::uint32_t bPoint = bStart ? j : bEnd ? (j + 1) % n : kNoPoint;
+                    met = aPoint == kNoPoint || aPoint != bPoint;
+                }
+            });
+    }
     return met;
 }
 

@@ -12,12 +12,15 @@ struct RingPoint {
     const DOCNODE* like; // the node whose kind and selection a new node takes
 };
 
-// The loops of a raw offset ring that are outlines at distance d from the
-// source: split at the ring's self-intersections, those that keep the
-// distance (to within a hair) all along every edge and run the source's way
-// round, or the other way inside one of those (holes), in ring order.
+// The loops that bound the region a raw offset ring winds round the way
+// the source runs (the outline at the distance, with the ring's folds and
+// crossings taken out), in the order they come along the ring, each from
+// its point that comes first: outlines run the source's way round, holes
+// the other way. Ring points keep their place exactly; a point where the
+// ring crosses itself takes the `like` of the earlier segment. Empty when
+// nothing is left, or for a ring that is not made of numbers.
 std::vector<std::vector<RingPoint>> CleanOffsetLoops(const std::vector<RingPoint>& source,
-                                                      const std::vector<RingPoint>& raw, double d);
+                                                      const std::vector<RingPoint>& raw);
 
 // True when a closed polygon (its last point joined to its first) crosses,
 // touches or runs along itself anywhere.

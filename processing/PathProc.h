@@ -360,23 +360,26 @@ public:
     // two nodes (lists of anchors only; curves keep their one node per node).
 
     // New objects (a chain by their links, not in any list) whose outlines
-    // run parallel to the closed object's, outward or inward. The offset
-    // ring is split where it meets itself, and only the loops that run the
-    // outline's way round and keep the distance from it everywhere are
-    // kept: an inward offset across a neck gives an outline on either side
-    // of it. A curve keeps its node kinds unless its offset, flattened as it
-    // is cut, meets itself; then its flattened outline is offset instead.
-    // Null for a missing, empty or open object, an outline without a valid
-    // orientation, or an offset of which no outline is left (one that turns
-    // the outline inside out).
+    // bound the region at the distance outside (outward) or inside the
+    // closed object: an inward offset across a neck gives an outline on
+    // either side of it, an outward one round a slit narrower than twice the
+    // distance keeps the hole behind it as a loop that runs the other way.
+    // Corners turning away from the offset keep their mitres, cut square
+    // four distances out. A curve keeps its node kinds unless its offset,
+    // flattened as it is cut, meets itself; then its flattened outline is
+    // offset instead. Null for a missing, empty or open object, an outline
+    // without a valid orientation, or an offset of which nothing is left.
     static CDocData* OffsetContour(CDocData* object, double distance, std::uint8_t outward, DOCCONTEXT* ctx);
 
     // Offsets every selected outline of the document (closed ones by
     // OffsetContour, open ones by OffsetOpenPath on the side IsOpenPathLeft
     // gives, turned round for outward); the results follow their source, or
     // replace it with `deleteSource`, selected, with its layer, colour and
-    // output switch. Images, groups and texts are passed over.
-    static void OffsetSelection(DOCCONTEXT* ctx, double distance, std::uint8_t outward, std::uint8_t deleteSource);
+    // output switch. Images, groups and texts are passed over. An outline
+    // that gives nothing stays as it was, selected; when an inward offset
+    // left nothing of a closed outline, a message says so. True when any
+    // object was offset.
+    static bool OffsetSelection(DOCCONTEXT* ctx, double distance, std::uint8_t outward, std::uint8_t deleteSource);
 
     // The open path offset to the left (`side` set) or right, with the
     // clean-up passes before and after; always a new object.

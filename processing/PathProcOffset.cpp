@@ -13,6 +13,8 @@
 #include "model/DocState.h"
 #include "model/GeoFunctions.h"
 #include "model/PolylineGeometry.h"
+#include "platform/Prompt.h"
+#include "settings/LanguageTable.h"
 #include "settings/ShowProcess.h"
 
 #include <algorithm>
@@ -26,6 +28,10 @@ namespace {
 using plat::offset::RingPoint;
 
 constexpr double kRingDuplicateTol = 0.001;
+// The offset command's section of the language table, and its entry that
+// says an inward offset left nothing of an outline.
+constexpr std::u16string_view kOffsetSection = u"phase20:scale-slot";
+constexpr int kNothingLeftText = 8;
 constexpr double kNearNodeTol = 1e-5;
 constexpr double kTurnBackTol = 0.1;
 constexpr double kSpikeTol = 0.2;
@@ -36,6 +42,9 @@ constexpr double kShortLoopFactor = 2.0;
 // offset distances of the corner; beyond, the mitre is cut square at that
 // distance (two nodes).
 constexpr double kMitreLimit = 4.0;
+// Offsets of two edges that end and start within this of each other at a
+// corner turning towards the offset side meet at their mitre point.
+constexpr double kHardlyTurns = 1e-6;
 
 bool IsCurveType(const CDocData* o)
 {
@@ -183,6 +192,42 @@ int OffsetCorner(const DOCNODE* p, const DOCNODE* q, const DOCNODE* r, bool side
     return 2;
 }
 
+// The offset of a corner P->Q->R of a closed outline of anchors. A corner
+// that turns towards the offset side runs from the end of the one edge's
+// offset back to Q and out to the start of the next (three nodes): where
+// the edges beside it are long enough the union of what the ring winds
+// round cuts that back to the mitre point, and where they are not (a short
+// edge, an outline offset inward past its middle) the mitre point would
+// have turned an edge's offset round the wrong way. A corner that hardly
+// turns keeps its one mitre point, and other corners are offset as
+// OffsetCorner does. Returns the number of nodes written to xs, ys.
+int OffsetClosedCorner(const DOCNODE* p, const DOCNODE* q, const DOCNODE* r, bool side, double d, double xs[3],
+                       double ys[3])
+{
+    const double e = std::fabs(d);
+    double u1x = q->m_x - p->m_x, u1y = q->m_y - p->m_y;
+    double u2x = r->m_x - q->m_x, u2y = r->m_y - q->m_y;
+    const double l1 = std::hypot(u1x, u1y), l2 = std::hypot(u2x, u2y);
+    if (!(e > 0.0) || !std::isfinite(e) || !(l1 >= kGeoCoincideTol) || !(l2 >= kGeoCoincideTol))
+        return OffsetCorner(p, q, r, side, d, true, false, xs, ys);
+    u1x /= l1;
+    u1y /= l1;
+    u2x /= l2;
+    u2y /= l2;
+    const double s = (side ? 1.0 : -1.0) * (d > 0.0 ? 1.0 : -1.0);
+    const double cross = u1x * u2y - u1y * u2x;
+    // The two edges' offsets end and start this far apart at Q.
+    if (!(cross * s > 0.0) || e * std::hypot(u1x - u2x, u1y - u2y) <= kHardlyTurns)
+        return OffsetCorner(p, q, r, side, d, true, false, xs, ys);
+    xs[0] = q->m_x - e * u1y * s;
+    ys[0] = q->m_y + e * u1x * s;
+    xs[1] = q->m_x;
+    ys[1] = q->m_y;
+    xs[2] = q->m_x - e * u2y * s;
+    ys[2] = q->m_y + e * u2x * s;
+    return 3;
+}
+
 // True when the turn at Q along P->Q->R lies within tol of a full reversal,
 // whichever way round it turns.
 bool TurnsBack(const DOCNODE* p, const DOCNODE* q, const DOCNODE* r, double tol)
@@ -209,13 +254,25 @@ std::vector<RingPoint> RingPointsOf(const DOCNODE* ring)
     return out;
 }
 
-// A closed node list of a loop, its first node repeated at its end.
+// A closed node list of a loop, its first node repeated at its end, with
+// the ring's duplicates taken out; null when fewer than three nodes stay.
 DOCNODE* NodesOf(const std::vector<RingPoint>& loop)
 {
     DOCNODE* head = nullptr;
     DOCNODE* tail = nullptr;
     for (const RingPoint& p : loop)
         Append(head, tail, NewNode(p.x, p.y, p.like));
+    if (head == nullptr)
+        return nullptr;
+    tail->m_pNext = head;
+    head->m_pPrev = tail;
+    if (CPathProc::RemoveRingDuplicates(head) != 0) {
+        CDocState::FreeNodeList(head);
+        return nullptr;
+    }
+    tail = head->m_pPrev;
+    tail->m_pNext = nullptr;
+    head->m_pPrev = nullptr;
     Append(head, tail, NewNode(head->m_x, head->m_y, head));
     return head;
 }
@@ -498,8 +555,9 @@ CDocData* CPathProc::OffsetContour(CDocData* object, double distance, std::uint8
     };
     std::vector<Made> made;
     for (DOCNODE* n = ring;;) {
-        double xs[2], ys[2];
-        const int count = OffsetCorner(n->m_pPrev, n, n->m_pNext, side, distance, mayCut, false, xs, ys);
+        double xs[3], ys[3];
+        const int count = mayCut ? OffsetClosedCorner(n->m_pPrev, n, n->m_pNext, side, distance, xs, ys)
+                                 : OffsetCorner(n->m_pPrev, n, n->m_pNext, side, distance, false, false, xs, ys);
         DOCNODE* firstMade = nullptr;
         for (int i = 0; i < count; ++i) {
             Append(head, tail, NewNode(xs[i], ys[i], n));
@@ -552,26 +610,32 @@ CDocData* CPathProc::OffsetContour(CDocData* object, double distance, std::uint8
         flat.m_bClosed = 1;
         return OffsetContour(&flat, distance, outward, ctx);
     }
-    // The raw ring is split where it meets itself; of its loops, the
-    // outlines that run the source's way round and keep the distance are
-    // the result (an inward offset across a neck gives an outline on either
-    // side of it, one past the outline's middle none).
+    // Where the raw ring crosses or folds over itself, the outline is what
+    // bounds the region it winds round the source's way: an inward offset
+    // across a neck gives an outline on either side of it, one past the
+    // outline's middle none, and an outward one the hole of a part reached
+    // through a slit narrower than twice the distance.
     std::vector<RingPoint> source;
     source.reserve(made.size());
     for (const Made& m : made)
         source.push_back({m.x, m.y, nullptr});
-    std::vector<std::vector<RingPoint>> loops = plat::offset::CleanOffsetLoops(source, RingPointsOf(head), distance);
+    std::vector<std::vector<RingPoint>> loops = plat::offset::CleanOffsetLoops(source, RingPointsOf(head));
     CDocData* first = nullptr;
     CDocData* last = nullptr;
     for (std::size_t i = 0; i < loops.size(); ++i) {
+        DOCNODE* nodes = NodesOf(loops[i]);
+        if (nodes == nullptr)
+            continue;
         CDocData* piece = k;
-        if (i > 0) {
+        if (first != nullptr) {
             piece = CloneDocData(k, false);
-            if (piece == nullptr)
+            if (piece == nullptr) {
+                CDocState::FreeNodeList(nodes);
                 break;
+            }
             CDocState::FreeNodeList(piece->m_pNodes);
         }
-        piece->m_pNodes = NodesOf(loops[i]);
+        piece->m_pNodes = nodes;
         piece->RecalcBoundRect(ctx);
         AppendObject(first, last, piece);
     }
@@ -649,10 +713,12 @@ CDocData* CPathProc::OffsetOpenPath(CDocData* object, double distance, std::uint
     return k;
 }
 
-void CPathProc::OffsetSelection(DOCCONTEXT* ctx, double distance, std::uint8_t outward, std::uint8_t deleteSource)
+bool CPathProc::OffsetSelection(DOCCONTEXT* ctx, double distance, std::uint8_t outward, std::uint8_t deleteSource)
 {
     if (ctx == nullptr || ctx->m_pCurrent == nullptr)
-        return;
+        return false;
+    bool changed = false;
+    bool nothingLeft = false;
     ctx->m_rcSelect = CGeoBox();
     CShowProcess progress;
     CDocState* tool = CurrentTool(ctx);
@@ -666,6 +732,7 @@ void CPathProc::OffsetSelection(DOCCONTEXT* ctx, double distance, std::uint8_t o
         }
         const std::uint32_t type = o->GetType();
         if (type == MT_BITMAP || type == MT_GROUP || type == MT_CHAR) {
+            ctx->m_rcSelect.Union(o->GetBoundRect()); // still selected
             progress.Step();
             o = next;
             continue;
@@ -681,7 +748,13 @@ void CPathProc::OffsetSelection(DOCCONTEXT* ctx, double distance, std::uint8_t o
         }
         CDocData* first = o;
         CDocData* last = o;
-        if (result != nullptr) {
+        if (result == nullptr) {
+            // The outline stays as it was, selected: its box stays in the
+            // selection's.
+            ctx->m_rcSelect.Union(o->GetBoundRect());
+            nothingLeft = nothingLeft || (o->m_bClosed != 0 && outward == 0);
+        } else {
+            changed = true;
             o->SetSelected(0);
             CDocData* resultLast = result;
             for (CDocData* r = result; r != nullptr; r = r->m_pNext) {
@@ -713,4 +786,8 @@ void CPathProc::OffsetSelection(DOCCONTEXT* ctx, double distance, std::uint8_t o
         progress.Step();
         o = next;
     }
+    if (nothingLeft)
+        plat::MessageBox(LanguageText(RegisteredLanguageTable(), kOffsetSection, kNothingLeftText), std::u16string(),
+                         plat::MB_OK | plat::MB_ICONWARNING);
+    return changed;
 }

@@ -13,7 +13,7 @@ install_packages() {
   googletest libgtest-dev libgmock-dev libbenchmark-dev \
   qt6-base-dev libgl-dev qt6-translations-l10n \
   libfreetype-dev libfontconfig-dev fonts-dejavu-core fonts-liberation2 fonts-wqy-microhei \
-  libturbojpeg0-dev libpng-dev libgif-dev \
+  libturbojpeg0-dev libpng-dev libgif-dev libpolyclipping-dev pkg-config \
   xvfb xauth xdotool imagemagick locales-all
 }
 stage packages install_packages

@@ -275,6 +275,25 @@ TEST_F(PathCommandsTest, OffsetModesOutwardAndAutomaticPassTheSameFlag)
     EXPECT_EQ(boxes[2].m_ymax, boxes[1].m_ymax);
 }
 
+TEST_F(PathCommandsTest, AnInwardOffsetThatLeavesNothingSaysSoAndTakesNoStep)
+{
+    // 6 mm into a square of 10 mm is past its middle.
+    AddRect(0, 0, 100, 100);
+    const CGeoBox box = m_ctx.m_rcSelect;
+    m_answer = [](CDialogBase& d) {
+        Type(d, CParamScaleSlot::IDC_DISTANCE, "6");
+        Tick(d, CParamScaleSlot::IDC_INWARD, true);
+        return Click(d, CParamScaleSlot::IDC_OK);
+    };
+    ViewPathCommands::ContourOffset(m_ctx, nullptr);
+    EXPECT_EQ(Steps(), 0);
+    ASSERT_EQ(Count(), 1);
+    EXPECT_EQ(First()->IsSelected(), 1);
+    EXPECT_EQ(m_prompt.m_prompt.m_shown.size(), 1u);
+    EXPECT_EQ(m_ctx.m_rcSelect.m_xmin, box.m_xmin);
+    EXPECT_EQ(m_ctx.m_rcSelect.m_ymax, box.m_ymax);
+}
+
 TEST_F(PathCommandsTest, EachEditTakesOneStepAndCancelTakesNone)
 {
     AddLine({{0, 0}, {10, 0}, {10, 10}});

@@ -1,0 +1,25 @@
+// The region a closed ring of integer points winds round, as Clipper finds
+// it, for rings of any size.
+#pragma once
+#include <clipper.hpp>
+
+#include <cstdint>
+
+namespace plat::offset {
+
+// The loops bounding the points the ring winds round a positive number of
+// times (`positive`) or a negative number of times: outlines
+// counter-clockwise, holes clockwise. Clipper's union slows down with the
+// square of an outline's bumps (every one of them a new piece it then joins
+// to the rest), so a long ring is cut into strips side by side, each united
+// alone, and the strips' loops are joined again along the cuts. Throws what
+// Clipper throws.
+ClipperLib::Paths WindingRegion(ClipperLib::Path ring, bool positive);
+
+// A point of the integer frame as one key (both coordinates lie below 2^31).
+inline std::uint64_t PointKey(const ClipperLib::IntPoint& p)
+{
+    return (static_cast<std::uint64_t>(p.X) << 32) ^ (static_cast<std::uint64_t>(p.Y) & 0xFFFFFFFFull);
+}
+
+} // namespace plat::offset
