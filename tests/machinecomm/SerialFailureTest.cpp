@@ -15,14 +15,6 @@ constexpr int kLinePort = 7;
 constexpr std::size_t kJob = 200213;  // stream bytes of the job sent
 constexpr std::size_t kBlock = 40960; // the serial transport's largest write
 
-// Byte i of the test job as the line carries it: the ready stream i x 7 with
-// the empty job name's 9 zero bytes at 8..16, scrambled with 0x39.
-std::uint8_t LineByte(std::size_t i)
-{
-    const std::uint8_t plain = (i >= 8 && i < 17) ? 0 : static_cast<std::uint8_t>(i * 7 & 0x7F);
-    return plain ^ 0x39;
-}
-
 class SerialLineFailure : public LinkTest {
 protected:
     void SetUp() override
@@ -111,7 +103,7 @@ protected:
         const Bytes got = m_peer->Received();
         ASSERT_EQ(got.size(), n);
         for (std::size_t i = 0; i < n; ++i)
-            ASSERT_EQ(got[i], LineByte(i)) << "byte " << i;
+            ASSERT_EQ(got[i], ReadyLineByte(i)) << "byte " << i;
     }
 
     // The next command opens the port again on a fresh line and reaches it.

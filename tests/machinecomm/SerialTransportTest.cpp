@@ -110,6 +110,7 @@ TEST_F(SerialTransport, MachineType1ScramblesWith6B)
 
 TEST_F(SerialTransport, FullSendRingGoesOutCompleteAndInOrder)
 {
+    const ScopedLineRate fast(1000000);
     StartReading();
     ASSERT_TRUE(VqStCommThrd(0, kPort));
     Bytes block(65534);
