@@ -35,7 +35,7 @@ std::chrono::nanoseconds ByteTime(int baud, char parity, int dataBits, int stopB
 {
     const std::uint32_t override = g_lineRateForTesting.load();
     if (override != 0)
-        return std::chrono::nanoseconds(1'000'000'000LL / override);
+        return std::chrono::nanoseconds(std::max(1'000'000'000LL / override, 1LL));
     const bool parityBit = parity == 'E' || parity == 'e' || parity == 'O' || parity == 'o';
     const long long bits = 1 + std::clamp(dataBits, 5, 8) + (parityBit ? 1 : 0) + (stopBits == 2 ? 2 : 1);
     return std::chrono::nanoseconds(bits * 1'000'000'000LL / std::max(baud, 1));
@@ -253,7 +253,14 @@ std::uint32_t CSerialPort::TakeStatus()
 std::uint32_t CSerialPort::Written()
 {
     std::lock_guard<std::mutex> lock(m_lock);
-    return m_written - std::min(m_written, OutputQueued());
+    // Bytes whose time on the line has not passed yet are not out either,
+    // whatever the device's queue says.
+    const auto ahead = m_lineFreeAt - std::chrono::steady_clock::now();
+    const std::uint64_t onTheWay =
+        ahead.count() > 0 ? static_cast<std::uint64_t>((ahead + m_byteTime - std::chrono::nanoseconds(1)) / m_byteTime)
+                          : 0;
+    const std::uint64_t left = std::max<std::uint64_t>(OutputQueued(), onTheWay);
+    return m_written - static_cast<std::uint32_t>(std::min<std::uint64_t>(left, m_written));
 }
 
 std::uint32_t CSerialPort::OutputQueued() const
@@ -380,8 +387,8 @@ void CSerialPort::WriteQueued()
         if (w > 0) {
             done += static_cast<std::size_t>(w);
             const auto now = std::chrono::steady_clock::now();
-            m_lineFreeAt = std::max(m_lineFreeAt, now) + w * m_byteTime;
             std::lock_guard<std::mutex> lock(m_lock);
+            m_lineFreeAt = std::max(m_lineFreeAt, now) + w * m_byteTime;
             m_written = static_cast<std::uint32_t>(done);
         } else if (w < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
             WaitFor(POLLOUT, 50);

@@ -119,6 +119,9 @@ protected:
         EXPECT_TRUE(Running());
     }
 
+    // The far side reads as fast as it can: the line is reckoned faster
+    // still, so what it read has had its time on the line.
+    ScopedLineRate m_fastLine{100000000};
     std::string m_folder;
     std::string m_device;
     std::unique_ptr<PtyLine> m_peer;
