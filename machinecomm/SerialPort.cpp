@@ -414,8 +414,9 @@ bool CSerialPort::Drain()
         const auto now = std::chrono::steady_clock::now();
         if (now >= m_lineFreeAt && OutputQueued() == 0)
             return true;
+        // To the line's time, or a turn while the device's queue empties.
         const auto left = std::chrono::ceil<std::chrono::milliseconds>(m_lineFreeAt - now).count();
-        WaitFor(0, static_cast<int>(std::clamp<long long>(left, 1, kDrainTurnMs)));
+        WaitFor(0, left > 0 ? static_cast<int>(std::min<long long>(left, kDrainTurnMs)) : kDrainTurnMs);
         CheckDeviceNode();
     }
 }
