@@ -4,18 +4,15 @@
 // lands inside it. The far side is a pseudo-terminal, which takes some
 // 12 KB at once whatever its reader does, as an adapter's buffer would.
 #include "JobTestSupport.h"
-#include "LinkTestSupport.h"
 #include "OnlineOperate.h"
-#include "PtyLine.h"
+#include "PtyLinkTest.h"
 
 #include <atomic>
 
 namespace plat {
 namespace {
 
-constexpr int kDrainPort = 7;
-
-class SerialDrain : public LinkTest {
+class SerialDrain : public PtyLinkTest {
 protected:
     // Notes how much the far side had read when a transfer said it had
     // sent everything, then records as the test's poster does.
@@ -35,28 +32,8 @@ protected:
 
     void SetUp() override
     {
-        LinkTest::SetUp();
-        char folder[] = "/tmp/vantrel-drain-XXXXXX";
-        ASSERT_NE(::mkdtemp(folder), nullptr);
-        m_folder = folder;
-        m_device = m_folder + "/ttyLine";
-        ::setenv("BRENVIK_COM7", m_device.c_str(), 1);
-        m_peer = std::make_unique<PtyLine>(m_device);
-        ASSERT_TRUE(m_peer->Ok());
+        PtyLinkTest::SetUp();
         SetMessagePoster(&m_watch);
-    }
-    void TearDown() override
-    {
-        LinkTest::TearDown();
-        m_peer.reset();
-        ::unsetenv("BRENVIK_COM7");
-        std::error_code ec;
-        std::filesystem::remove_all(m_folder, ec);
-    }
-    void StartLink()
-    {
-        ASSERT_TRUE(VqStCommThrd(0, kDrainPort));
-        ASSERT_TRUE(WaitUntil([] { return Comm().connected.load(); }, 2000));
     }
     // Starts a transfer of n ready stream bytes.
     void StartJob(std::size_t n, bool startAfter)
@@ -76,9 +53,6 @@ protected:
         return line;
     }
 
-    std::string m_folder;
-    std::string m_device;
-    std::unique_ptr<PtyLine> m_peer;
     std::atomic<long long> m_readAtSuccess{-1};
     SuccessWatch m_watch{*this};
     TestJob m_job;

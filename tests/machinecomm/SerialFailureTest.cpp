@@ -4,39 +4,17 @@
 // or command; each ends the link with its reason, and the next command opens
 // the port again once.
 #include "JobTestSupport.h"
-#include "LinkTestSupport.h"
 #include "OnlineOperate.h"
-#include "PtyLine.h"
+#include "PtyLinkTest.h"
 
 namespace plat {
 namespace {
 
-constexpr int kLinePort = 7;
 constexpr std::size_t kJob = 200213;  // stream bytes of the job sent
 constexpr std::size_t kBlock = 40960; // the serial transport's largest write
 
-class SerialLineFailure : public LinkTest {
+class SerialLineFailure : public PtyLinkTest {
 protected:
-    void SetUp() override
-    {
-        LinkTest::SetUp();
-        char folder[] = "/tmp/vantrel-line-XXXXXX";
-        ASSERT_NE(::mkdtemp(folder), nullptr);
-        m_folder = folder;
-        m_device = m_folder + "/ttyLine";
-        ::setenv("BRENVIK_COM7", m_device.c_str(), 1);
-        m_peer = std::make_unique<PtyLine>(m_device);
-        ASSERT_TRUE(m_peer->Ok());
-    }
-    void TearDown() override
-    {
-        LinkTest::TearDown();
-        m_peer.reset();
-        ::unsetenv("BRENVIK_COM7");
-        std::error_code ec;
-        std::filesystem::remove_all(m_folder, ec);
-    }
-
     // A fresh line behind the device name, read from the start.
     PtyLine& Replug()
     {
@@ -46,11 +24,6 @@ protected:
         return *m_peer;
     }
 
-    void StartLink()
-    {
-        ASSERT_TRUE(VqStCommThrd(0, kLinePort));
-        ASSERT_TRUE(WaitUntil([] { return Comm().connected.load(); }, 2000));
-    }
     bool Running() const { return Comm().running.load(); }
     std::vector<std::pair<WPARAM, LPARAM>> LinkStates() const { return PostedTo(WM_COMM_LINK_STATE, kMainWindow); }
     bool WaitForLinkDown(LPARAM reason, int timeoutMs) const
@@ -122,9 +95,6 @@ protected:
     // The far side reads as fast as it can: the line is reckoned faster
     // still, so what it read has had its time on the line.
     ScopedLineRate m_fastLine{100000000};
-    std::string m_folder;
-    std::string m_device;
-    std::unique_ptr<PtyLine> m_peer;
 };
 
 // The far side closes once it has read n bytes of the job: the transfer

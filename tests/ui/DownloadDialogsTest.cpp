@@ -173,6 +173,19 @@ protected:
         std::string name;
         plat::PtyLine line;
     };
+    // The sent and total byte counts of the last message when it says the
+    // serial line to device failed, else (-1, -1).
+    std::pair<long long, long long> LineFailedCounts(const std::string& device) const
+    {
+        const std::string text = plat::Utf16ToUtf8(LastMessage());
+        std::smatch m;
+        if (!std::regex_match(text, m,
+                              std::regex("A on COM7 \\(" + device +
+                                         "\\): the serial line failed after ([0-9]+) of ([0-9]+) bytes; "
+                                         "the job was not sent whole\\.")))
+            return {-1, -1};
+        return {std::stoll(m[1].str()), std::stoll(m[2].str())};
+    }
     std::u16string LastMessage() const
     {
         return m_prompt.m_shown.empty() ? std::u16string() : m_prompt.m_shown.back().text;
@@ -380,15 +393,8 @@ TEST_F(Download, ASerialLineClosedMidJobIsAFailureWithThePortAndTheBytesNeverASu
     EXPECT_FALSE(Run(0, "job.out"));
     EXPECT_EQ(serial.line.Received().size(), 1000u);
     EXPECT_TRUE(serial.line.Closed());
-    const std::string text = plat::Utf16ToUtf8(LastMessage());
-    std::smatch m;
-    ASSERT_TRUE(std::regex_match(text, m,
-                                 std::regex("A on COM7 \\(" + serial.name +
-                                            "\\): the serial line failed after ([0-9]+) of ([0-9]+) bytes; "
-                                            "the job was not sent whole\\.")))
-        << text;
-    const long long took = std::stoll(m[1].str());
-    const long long total = std::stoll(m[2].str());
+    const auto [took, total] = LineFailedCounts(serial.name);
+    ASSERT_GE(took, 0) << plat::Utf16ToUtf8(LastMessage());
     EXPECT_GE(took, 1000);
     EXPECT_LT(took, total);
     EXPECT_EQ(Machine(0).m_session, nullptr);
@@ -409,14 +415,9 @@ TEST_F(Download, ASerialJobWhoseFarSideHangsUpUnreadIsAFailureNamingItsPortNever
     EXPECT_FALSE(Run(0, "job.out"));
     EXPECT_TRUE(serial.line.Closed());
     EXPECT_TRUE(serial.line.Received().empty());
-    const std::string text = plat::Utf16ToUtf8(LastMessage());
-    std::smatch m;
-    ASSERT_TRUE(std::regex_match(text, m,
-                                 std::regex("A on COM7 \\(" + serial.name +
-                                            "\\): the serial line failed after ([0-9]+) of ([0-9]+) bytes; "
-                                            "the job was not sent whole\\.")))
-        << text;
-    EXPECT_LT(std::stoll(m[1].str()), std::stoll(m[2].str()));
+    const auto [took, total] = LineFailedCounts(serial.name);
+    ASSERT_GE(took, 0) << plat::Utf16ToUtf8(LastMessage());
+    EXPECT_LT(took, total);
     EXPECT_TRUE(main.statusBar()->currentMessage().isEmpty());
     EXPECT_EQ(g_settings.m_nComPort, 0) << "the port error came before the dialog closed";
 }
