@@ -6,6 +6,7 @@
 #include "JobTestSupport.h"
 #include "OnlineOperate.h"
 #include "PtyLinkTest.h"
+#include "SerialComm.h"
 
 #include <atomic>
 
@@ -76,11 +77,37 @@ TEST_F(SerialDrain, AJobIsSaidSentOnlyOnceTheLineHasCarriedEveryByte)
     EXPECT_EQ(m_peer->Received(), expected);
 }
 
+// The far side reads at once, but a 20,000-byte job takes the line over
+// ten seconds; with the write bound shortened to 0.3 s the drain outlasts
+// it. The link ends as a stalled line does, the job is not said sent, and
+// the bytes counted sent are those the line can have carried meanwhile.
+TEST_F(SerialDrain, ADrainThatOutlastsItsBoundEndsAsAStalledLine)
+{
+    struct Bound {
+        Bound() { SetSerialWriteBoundForTesting(300); }
+        ~Bound() { SetSerialWriteBoundForTesting(0); }
+    } bound;
+    m_peer->Read();
+    StartLink();
+    StartJob(20000, false);
+    ASSERT_TRUE(WaitForTransferEnd(15000));
+    const auto seen = Progress();
+    ASSERT_GE(seen.size(), 3u);
+    EXPECT_EQ(seen.back(), (std::pair<WPARAM, LPARAM>{3, TRANS_ERROR_LINE_STALLED}));
+    EXPECT_EQ(seen[seen.size() - 2].first, TRANS_PROGRESS_SENT);
+    EXPECT_LT(seen[seen.size() - 2].second, 20000);
+    EXPECT_EQ(std::count(seen.begin(), seen.end(), std::pair<WPARAM, LPARAM>{2, 100}), 0);
+    EXPECT_EQ(PostedTo(WM_COMM_LINK_STATE, kMainWindow).back(),
+              (std::pair<WPARAM, LPARAM>{0, TRANS_ERROR_LINE_STALLED}));
+}
+
 // Nobody reads while the port takes what it can of a block; the link is
 // ended at once. Every byte the port took still reaches the far side, in
 // order, once it reads.
 TEST_F(SerialDrain, EndingTheLinkKeepsEveryByteThePortTook)
 {
+    // Reckoned fast, the line has carried what the port took at once.
+    const ScopedLineRate fast(100000000);
     StartLink();
     Bytes block(20000);
     for (std::size_t i = 0; i < block.size(); ++i)
