@@ -39,6 +39,11 @@ struct CommState {
     std::atomic<std::intptr_t> linkEnd{0};      // why the last transport ended by itself
                                                 // (a TRANS_ERROR_*); 0 while one runs or after a stop
     CByteRing sendRing;                     // carries the notify window of the last accepted packet
+    // A serial job's stream is one run of bytes on the line: from its first
+    // chunk to its last byte sent, commands are not queued beside it. Both
+    // sides check and queue under the lock.
+    std::mutex queueLock;
+    bool serialJobQueuing = false;          // under queueLock
     CByteRing answerRing;
     CSerialPort serialPort;
     std::mutex lifecycle;                   // starting and ending threads, one export at a time

@@ -182,9 +182,32 @@ plat::LPARAM CStreamSender::Failure() const
     return reason != 0 && s.linkNumber.load() == m_linkNumber ? reason : TRANS_ERROR_LINK;
 }
 
+// Holds the send ring for a serial job's stream while it lives.
+class CSerialJobHold {
+public:
+    explicit CSerialJobHold(bool serial) : m_serial(serial) { Set(m_serial); }
+    ~CSerialJobHold() { Set(false); }
+    CSerialJobHold(const CSerialJobHold&) = delete;
+    CSerialJobHold& operator=(const CSerialJobHold&) = delete;
+
+private:
+    void Set(bool on) const
+    {
+        if (!m_serial)
+            return;
+        std::lock_guard<std::mutex> lock(Comm().queueLock);
+        Comm().serialJobQueuing = on;
+    }
+    bool m_serial;
+};
+
 plat::LPARAM CStreamSender::Run()
 {
-    plat::LPARAM result = Feed();
+    plat::LPARAM result = 0;
+    {
+        const CSerialJobHold hold(!m_network);
+        result = Feed();
+    }
     // A close that comes after the link failed by itself (the main program
     // closes connections on a port error) does not hide why it failed.
     if (result == TRANS_ERROR_STOPPED && m_onLink && !LinkRuns() && Comm().linkEnd.load() != 0 &&

@@ -50,9 +50,9 @@ constexpr std::uint8_t CMD_FRAME = 0xD5;
 // Relative moves within this magnitude fit 14-bit offsets.
 constexpr std::int64_t kShortMove = 8192;
 
-constexpr int kDrainTurns = 6;
-constexpr int kWriteDrainTurns = 21;
-constexpr int kTurnMs = 100;
+constexpr auto kDrainBound = std::chrono::milliseconds(600);
+constexpr auto kWriteDrainBound = std::chrono::milliseconds(2100);
+constexpr auto kTurn = std::chrono::milliseconds(10);
 constexpr int kReadBackDelayMs = 500;
 
 std::int32_t I32At(const void* data, std::size_t index)
@@ -139,25 +139,27 @@ bool TransportRuns()
     return Comm().running.load();
 }
 
-// Sleeps turns of 100 ms while the send ring holds bytes and the transport runs.
-void WaitForSendRing(int turns)
+// Waits at most bound (elapsed time) while the send ring holds bytes and the
+// transport runs.
+void WaitForSendRing(std::chrono::milliseconds bound)
 {
-    for (int turn = 0; turn < turns && GetSendBytesLen() > 0 && TransportRuns(); ++turn)
-        std::this_thread::sleep_for(std::chrono::milliseconds(kTurnMs));
+    const auto end = std::chrono::steady_clock::now() + bound;
+    while (GetSendBytesLen() > 0 && TransportRuns() && std::chrono::steady_clock::now() < end)
+        std::this_thread::sleep_for(kTurn);
 }
 
-// Sleeps turns of 10 ms until the transport has sent everything up to mark
+// Waits at most bound until the transport has sent everything up to mark
 // (on the network: had it answered). False when the transport ended first:
 // what it took last was never sent, whatever the ring shows.
-bool WaitUntilSent(std::uint64_t mark, int turns)
+bool WaitUntilSent(std::uint64_t mark, std::chrono::milliseconds bound)
 {
-    constexpr int kSliceMs = 10;
-    for (int slept = 0; slept < turns * kTurnMs; slept += kSliceMs) {
+    const auto end = std::chrono::steady_clock::now() + bound;
+    while (std::chrono::steady_clock::now() < end) {
         if (Comm().sendFinished.load() >= mark)
             return true;
         if (!TransportRuns())
             return Comm().sendFinished.load() >= mark;
-        std::this_thread::sleep_for(std::chrono::milliseconds(kSliceMs));
+        std::this_thread::sleep_for(kTurn);
     }
     return true; // still on its way behind earlier bytes: queued, as before
 }
@@ -289,24 +291,28 @@ std::uint32_t OnlineOperate(std::uint8_t link, std::int32_t code, const void* da
                                                            : PACKET_COMMAND;
         WritePacketHead(packet.data(), type, payload);
     }
-    // A full ring refuses the packet; the caller learns of it only through
-    // the missing answer, as the controller's silence would tell it too.
+    // A serial job's stream holds the line until its last byte: a command
+    // queued beside it would land inside the job. It is refused at once, as
+    // is one a full ring does not take.
     std::uint64_t mark = 0;
-    const bool queued = PutSendBytes(packet.data(), start + payload, wait != 0 ? window : 0, &mark);
+    {
+        std::lock_guard<std::mutex> lock(Comm().queueLock);
+        if (Comm().serialJobQueuing ||
+            !PutSendBytes(packet.data(), start + payload, wait != 0 ? window : 0, &mark))
+            return 0;
+    }
 
     if (wait == 0 && OnlineOperationDrains(code)) {
         if (!TransportRuns())
             return 0;
         // A link that ends before the command is out has not sent it.
-        if (queued && !WaitUntilSent(mark, kDrainTurns))
+        if (!WaitUntilSent(mark, kDrainBound))
             return 0;
-        if (!queued)
-            WaitForSendRing(kDrainTurns);
     }
     if (code == OP_WRITE_PARAMS) {
         // Read the parameters back once the writes are out, so the
         // controller's new values come back as answers.
-        WaitForSendRing(kWriteDrainTurns);
+        WaitForSendRing(kWriteDrainBound);
         if (GetSendBytesLen() == 0 && TransportRuns()) {
             std::this_thread::sleep_for(std::chrono::milliseconds(kReadBackDelayMs));
             OnlineOperate(link, OP_READ_PARAMS, nullptr, 1, window);

@@ -69,11 +69,12 @@ bool OnlineOperationDrains(std::int32_t code);
 
 // The body of VQ_OnlineOperate. link non-zero: network, the packet gets its
 // header. A packet queues behind whatever the send ring already holds (a
-// job block included). wait non-zero queues the window with the packet, so
-// it is told of the answer. Returns 0 when data is missing for an operation
-// that reads it (nothing is queued), when a transport that had ended by
-// itself cannot be made again (nothing is queued), or when the call had to
-// wait for the send ring and no transport runs or the transport ended
-// before it had sent the packet; else 1.
+// network job block included). wait non-zero queues the window with the
+// packet, so it is told of the answer. Returns 0 when data is missing for an
+// operation that reads it, when a transport that had ended by itself cannot
+// be made again, while a serial job's stream is being sent, or when the send
+// ring cannot take the packet (nothing is queued in any of these), and when
+// the call had to wait for the send ring and no transport runs or the
+// transport ended before it had sent the packet; else 1.
 std::uint32_t OnlineOperate(std::uint8_t link, std::int32_t code, const void* data,
                             std::uint32_t wait, plat::HWND window);

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <vector>
 
 namespace {
@@ -18,22 +19,26 @@ std::atomic<std::uint32_t> g_writeBoundMs{0};
 
 enum class WriteEnd { Written, Failed, Stalled, Stopped };
 
-// Waits until the event thread has carried the write out whole. The bound
-// is twice the block's time on the line at 19200 baud (ten bits a byte) plus
-// two seconds, so a stalled line ends the link instead of holding it for ever.
+// Waits until the event thread has carried the write out whole and the
+// device has sent it on. The bound, in elapsed time (a loaded machine
+// stretches sleeps), is twice the block's time on the line at 19200 baud
+// (ten bits a byte) plus two seconds, so a stalled line ends the link
+// instead of holding it for ever.
 WriteEnd WaitForWrite(CSerialPort& port, std::uint32_t n)
 {
     const std::uint32_t fixed = g_writeBoundMs.load();
-    const std::uint64_t boundMs = fixed != 0 ? fixed : 2000 + std::uint64_t{n} * 25 / 24;
-    for (std::uint64_t waited = 0; waited < boundMs; waited += kPollMs) {
+    const auto bound = std::chrono::milliseconds(fixed != 0 ? fixed : 2000 + std::uint64_t{n} * 25 / 24);
+    const auto end = std::chrono::steady_clock::now() + bound;
+    for (;;) {
         if (!SleepUnlessStopped(kPollMs))
             return WriteEnd::Stopped;
         if (port.TakeStatus() & SERIAL_STATUS_WRITTEN)
             return WriteEnd::Written;
         if (port.Failed())
             return WriteEnd::Failed;
+        if (std::chrono::steady_clock::now() >= end)
+            return WriteEnd::Stalled;
     }
-    return WriteEnd::Stalled;
 }
 
 void DeliverReceived(CSerialPort& port, std::vector<std::uint8_t>& incoming)
@@ -84,7 +89,7 @@ void SerialCommThread(std::uint32_t port)
                 }
                 if (end == WriteEnd::Stopped)
                     break;
-                // What the device took of the block counts as sent, and no
+                // What left the device of the block counts as sent, and no
                 // byte more: the block's first byte lies n bytes before its mark.
                 const std::uint32_t written = std::min(serial.Written(), n);
                 if (written > 0)

@@ -21,6 +21,25 @@ namespace {
 constexpr int kWatchMs = 250;
 constexpr auto kNodeCheckMs = std::chrono::milliseconds(kWatchMs);
 constexpr short kHangUp = POLLERR | POLLHUP | POLLNVAL;
+// A drain looks at the output queue this often.
+constexpr int kDrainTurnMs = 10;
+// A closing port gives its output queue this much beyond the queue's time
+// on the line.
+constexpr auto kCloseMargin = std::chrono::seconds(1);
+
+std::atomic<std::uint32_t> g_lineRateForTesting{0};
+
+// Time one byte takes on the line: a start bit, the data bits, the parity
+// bit, the stop bits.
+std::chrono::nanoseconds ByteTime(int baud, char parity, int dataBits, int stopBits)
+{
+    const std::uint32_t override = g_lineRateForTesting.load();
+    if (override != 0)
+        return std::chrono::nanoseconds(std::max(1'000'000'000LL / override, 1LL));
+    const bool parityBit = parity == 'E' || parity == 'e' || parity == 'O' || parity == 'o';
+    const long long bits = 1 + std::clamp(dataBits, 5, 8) + (parityBit ? 1 : 0) + (stopBits == 2 ? 2 : 1);
+    return std::chrono::nanoseconds(bits * 1'000'000'000LL / std::max(baud, 1));
+}
 
 // A comm event sets the status bit of every event type in the mask.
 std::uint32_t StatusBitsFor(std::uint32_t mask)
@@ -81,6 +100,11 @@ bool ApplyLine(int fd, int baud, char parity, int dataBits, int stopBits)
 
 } // namespace
 
+void SetSerialLineRateForTesting(std::uint32_t bytesPerSecond)
+{
+    g_lineRateForTesting.store(bytesPerSecond);
+}
+
 CSerialPort::~CSerialPort()
 {
     StopEventThread();
@@ -119,8 +143,17 @@ void CSerialPort::StopEventThread()
 void CSerialPort::CloseDevice()
 {
     if (m_fd >= 0) {
-        // Purged first: a close with output still queued would wait for it.
-        ::tcflush(m_fd, TCIOFLUSH);
+        // What the device took goes out before it is closed, for as long as
+        // its queue takes on the line and a margin. Only output that a line
+        // did not carry in that time is purged: the close would otherwise
+        // wait for it, half a minute on most drivers.
+        if (const std::uint32_t queued = OutputQueued(); queued > 0) {
+            const auto end = std::chrono::steady_clock::now() + queued * m_byteTime + kCloseMargin;
+            while (OutputQueued() > 0 && std::chrono::steady_clock::now() < end)
+                std::this_thread::sleep_for(std::chrono::milliseconds(kDrainTurnMs));
+            if (OutputQueued() > 0)
+                ::tcflush(m_fd, TCOFLUSH);
+        }
         // The exclusive mark outlives the close while anyone else still
         // holds the device, and would then refuse the next open.
         ::ioctl(m_fd, TIOCNXCL);
@@ -159,6 +192,8 @@ bool CSerialPort::OpenPort(plat::HWND owner, int port, int baud, char parity, in
     const std::string path = plat::SerialDevicePath(port);
     m_path = path;
     m_nodeChecked = std::chrono::steady_clock::now();
+    m_byteTime = ByteTime(baud, parity, dataBits, stopBits);
+    m_lineFreeAt = m_nodeChecked;
     if (path.empty() || m_wakeFd < 0)
         return false;
     m_fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
@@ -172,7 +207,9 @@ bool CSerialPort::OpenPort(plat::HWND owner, int port, int baud, char parity, in
     ::ioctl(m_fd, TIOCMBIS, &rts);
     if (!exclusive || !line)
         ReportError();
-    ::tcflush(m_fd, TCIOFLUSH);
+    // Stale input only: output the device still holds is someone's bytes
+    // on their way out.
+    ::tcflush(m_fd, TCIFLUSH);
     return true;
 }
 
@@ -216,7 +253,22 @@ std::uint32_t CSerialPort::TakeStatus()
 std::uint32_t CSerialPort::Written()
 {
     std::lock_guard<std::mutex> lock(m_lock);
-    return m_written;
+    // Bytes whose time on the line has not passed yet are not out either,
+    // whatever the device's queue says.
+    const auto ahead = m_lineFreeAt - std::chrono::steady_clock::now();
+    const std::uint64_t onTheWay =
+        ahead.count() > 0 ? static_cast<std::uint64_t>((ahead + m_byteTime - std::chrono::nanoseconds(1)) / m_byteTime)
+                          : 0;
+    const std::uint64_t left = std::max<std::uint64_t>(OutputQueued(), onTheWay);
+    return m_written - static_cast<std::uint32_t>(std::min<std::uint64_t>(left, m_written));
+}
+
+std::uint32_t CSerialPort::OutputQueued() const
+{
+    int queued = 0;
+    if (m_fd < 0 || ::ioctl(m_fd, TIOCOUTQ, &queued) != 0 || queued < 0)
+        return 0;
+    return static_cast<std::uint32_t>(queued);
 }
 
 void CSerialPort::Fail()
@@ -334,7 +386,9 @@ void CSerialPort::WriteQueued()
         const ssize_t w = ::write(m_fd, block.data() + done, block.size() - done);
         if (w > 0) {
             done += static_cast<std::size_t>(w);
+            const auto now = std::chrono::steady_clock::now();
             std::lock_guard<std::mutex> lock(m_lock);
+            m_lineFreeAt = std::max(m_lineFreeAt, now) + w * m_byteTime;
             m_written = static_cast<std::uint32_t>(done);
         } else if (w < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
             WaitFor(POLLOUT, 50);
@@ -343,9 +397,27 @@ void CSerialPort::WriteQueued()
             Fail();
         }
     }
-    if (done == block.size() && !Failed() && !m_shutdown.load() && (m_eventMask & EV_TXEMPTY)) {
+    if (done == block.size() && !Failed() && !m_shutdown.load() && Drain() && (m_eventMask & EV_TXEMPTY)) {
         std::lock_guard<std::mutex> lock(m_lock);
         m_status |= SERIAL_STATUS_WRITTEN;
+    }
+}
+
+// A device's queue is not believed empty before the line can have carried
+// its bytes: an adapter's own buffer, or a pseudo-terminal, reads empty as
+// soon as it has taken them.
+bool CSerialPort::Drain()
+{
+    for (;;) {
+        if (m_shutdown.load() || Failed())
+            return false;
+        const auto now = std::chrono::steady_clock::now();
+        if (now >= m_lineFreeAt && OutputQueued() == 0)
+            return true;
+        // To the line's time, or a turn while the device's queue empties.
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(m_lineFreeAt - now).count();
+        WaitFor(0, left > 0 ? static_cast<int>(std::min<long long>(left, kDrainTurnMs)) : kDrainTurnMs);
+        CheckDeviceNode();
     }
 }
 
@@ -355,7 +427,7 @@ void CSerialPort::EventThreadProc()
     {
         std::lock_guard<std::mutex> lock(m_lock);
         m_readPos = m_writePos = m_count = 0;
-        ::tcflush(m_fd, TCIOFLUSH);
+        ::tcflush(m_fd, TCIFLUSH);
     }
     bool backOff = false;
     while (!m_shutdown.load()) {

@@ -13,6 +13,11 @@
 #include <thread>
 #include <vector>
 
+// Replaces the line's rate, as the time-on-the-line of written bytes is
+// reckoned, by bytesPerSecond; 0 restores the rate of the line settings.
+// Tests of fast pseudo-terminal readers use it to keep large jobs short.
+void SetSerialLineRateForTesting(std::uint32_t bytesPerSecond);
+
 // Status bits, set by the event thread and taken by TakeStatus.
 constexpr std::uint32_t SERIAL_STATUS_CTS = 0x01;
 constexpr std::uint32_t SERIAL_STATUS_EVENTCHAR = 0x02;
@@ -21,6 +26,7 @@ constexpr std::uint32_t SERIAL_STATUS_LINEERROR = 0x08;
 constexpr std::uint32_t SERIAL_STATUS_RING = 0x10;
 constexpr std::uint32_t SERIAL_STATUS_TXEMPTY = 0x20;
 constexpr std::uint32_t SERIAL_STATUS_WRITTEN = 0x40;  // a queued write has been carried out whole
+                                                       // and has left the device (drained)
 
 // Comm event types of the event mask.
 constexpr std::uint32_t EV_RXCHAR = 0x0001;
@@ -58,7 +64,8 @@ public:
     // read error or end of file, or its device node gone. It stays failed
     // until the next open; the serial transport reports it as it ends.
     bool Failed() const { return m_failed.load(); }
-    // Bytes of the last queued block that the device has taken so far.
+    // Bytes of the last queued block that have left the device so far: those
+    // it took, less those still in its output queue.
     std::uint32_t Written();
 
     // Takes max bytes when 0 < max <= the bytes held, else all of them.
@@ -76,6 +83,11 @@ private:
     void Wake();
     bool ReadAvailable();
     void WriteQueued();
+    // Waits until the device's output queue is empty and the line has had
+    // the time its bytes take; false on a shutdown or a failed port.
+    bool Drain();
+    // The device's output queue, 0 when it cannot tell.
+    std::uint32_t OutputQueued() const;
     void CloseDevice();
     bool WaitFor(short events, int ms);
     void Fail();
@@ -95,6 +107,9 @@ private:
     std::atomic<bool> m_failed{false};
     std::string m_path;  // the device, as opened
     std::chrono::steady_clock::time_point m_nodeChecked;
+    std::chrono::nanoseconds m_byteTime{0};          // one byte on the line, start and stop bits included
+    std::chrono::steady_clock::time_point m_lineFreeAt; // event thread: when the line can have carried
+                                                        // every byte the device took
 
     std::mutex m_lock;  // port handle, write buffer, read ring, status word
     std::vector<std::uint8_t> m_writeBuffer;

@@ -71,8 +71,10 @@ bool Aborted(const std::atomic<bool>* abort)
 void ReportLinkUp()
 {
     CommState& s = Comm();
-    s.connected.store(true);
+    // Posted first: whoever sees the link connected finds its message
+    // already on its way, never still to come.
     PostToWindow(s.mainWindow.load(), WM_COMM_LINK_STATE, 1, 0);
+    s.connected.store(true);
 }
 
 void EndTransport(plat::LPARAM reason)

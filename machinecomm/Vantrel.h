@@ -25,7 +25,7 @@ constexpr plat::UINT WM_COMM_ANSWER = plat::WM_USER + 100;
 // transfer that sent or saved the whole stream. TRANS_PROGRESS_FAILED, the
 // last message of any other transfer: lParam one of TRANS_ERROR_*. A serial
 // transfer that fails once sending has begun posts TRANS_PROGRESS_SENT just
-// before it: lParam the stream bytes the port took.
+// before it: lParam the stream bytes that left the port.
 constexpr plat::UINT WM_TRANS_PROGRESS = plat::WM_USER + 106;
 constexpr plat::WPARAM TRANS_PROGRESS_START = 1;
 constexpr plat::WPARAM TRANS_PROGRESS_PERCENT = 2;
@@ -47,12 +47,14 @@ constexpr plat::LPARAM TRANS_ERROR_EXCHANGE = 9;      // the answer carried othe
 constexpr plat::LPARAM TRANS_ERROR_NO_CONNECTION = 10; // no connection within 3 s (or the
                                                        // serial port could not be opened)
 // Why a serial link ended. A block counts as sent once the port has taken
-// all of it; the serial protocol has no answers, so bytes a line loses
-// without an error cannot be told.
+// all of it and sent it on: its output queue empty, and no sooner than the
+// line's rate allows; the serial protocol has no answers, so bytes a line
+// loses without an error cannot be told.
 constexpr plat::LPARAM TRANS_ERROR_LINE_FAILED = 11;  // a write failed or the port went away
                                                       // (hang-up, read error or end of file,
                                                       // device node gone)
-constexpr plat::LPARAM TRANS_ERROR_LINE_STALLED = 12; // a write was not carried out in time
+constexpr plat::LPARAM TRANS_ERROR_LINE_STALLED = 12; // a write was not carried out (and sent
+                                                      // on) in time
 
 // Results of VQ_TransFileOperate.
 constexpr std::uint32_t TRANS_STARTED = 0;
@@ -98,11 +100,14 @@ VANTREL_API void VqEtCommThrd(std::uint32_t wait);
 // reads; link non-zero = network. wait non-zero: window is told of the
 // answer with WM_COMM_ANSWER. A link whose transport has ended by itself
 // (network or serial) is first started again, once, and the command waits
-// until it has its connection or port (at most 3 s). Returns 0 when data is
-// null for an operation that reads it, when that connection or port cannot
-// be had, or when the command had to wait for the send ring and no link
-// runs or the link ended before the command was sent (on the network:
-// answered; on a serial link: taken whole by the port); else 1.
+// until it has its connection or port (at most 3 s). Returns 0, having
+// queued nothing, when data is null for an operation that reads it, when
+// that connection or port cannot be had, while a job is being sent over a
+// serial link (the command would land inside the job's stream), or when the
+// send ring cannot take the command; and 0 when the command had to wait for
+// the send ring and no link runs or the link ended before the command was
+// sent (on the network: answered; on a serial link: taken whole by the port
+// and sent on by it); else 1.
 VANTREL_API std::uint32_t VQ_OnlineOperate(std::uint8_t link, std::int32_t code, const void* data,
                                            std::uint32_t wait, plat::HWND window);
 
@@ -118,7 +123,7 @@ VANTREL_API std::int32_t GetWidthAndHigh(WORKHEAD* head, std::uint32_t* length,
 // request asks for it. A link whose transport has ended by itself is
 // started again once first, as for a command. On the network the transfer
 // succeeds only once the controller has answered its last packet, on a
-// serial link once the port has taken the last byte.
+// serial link once the port has sent on the last byte.
 // TRANS_STARTED once the transfer thread runs, which then posts the
 // request's progress messages; the request, its job and its ready data stay
 // unchanged until the last message. Otherwise nothing is posted and the

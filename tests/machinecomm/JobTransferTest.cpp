@@ -154,13 +154,16 @@ TEST_F(Transfer, WithoutATransportItFailsAndClosingTheLinkStopsIt)
     EXPECT_EQ(seen.back(), (std::pair<WPARAM, LPARAM>{3, TRANS_ERROR_LINK}));
     EXPECT_GE(seen.size(), 2u + 21); // a 0 % message per pass
 
+    // Ending the link ends a transfer in its idle passes at once: stopped,
+    // before the passes have run out.
     poster.Clear();
     ClearSendRing();
     ASSERT_EQ(VQ_TransFileOperate(&request), TRANS_STARTED);
-    std::this_thread::sleep_for(std::chrono::milliseconds(120));
-    EXPECT_LT(MillisecondsOf([] { VqEtCommThrd(0); }), 200);
+    ASSERT_TRUE(WaitUntil([&] { return Progress().size() >= 2; }, 5000)); // in its passes
+    VqEtCommThrd(0);
     seen = Progress();
     EXPECT_EQ(seen.back(), (std::pair<WPARAM, LPARAM>{3, TRANS_ERROR_STOPPED}));
+    EXPECT_LT(seen.size(), 2u + 21);
 }
 
 } // namespace

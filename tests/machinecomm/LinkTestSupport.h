@@ -40,6 +40,25 @@ private:
     const char* m_name;
 };
 
+// The serial line's rate, as the time written bytes take on it is
+// reckoned, for the scope: fast pseudo-terminal readers keep large jobs short.
+class ScopedLineRate {
+public:
+    explicit ScopedLineRate(std::uint32_t bytesPerSecond) { SetSerialLineRateForTesting(bytesPerSecond); }
+    ~ScopedLineRate() { SetSerialLineRateForTesting(0); }
+    ScopedLineRate(const ScopedLineRate&) = delete;
+    ScopedLineRate& operator=(const ScopedLineRate&) = delete;
+};
+
+// Byte i of a ready-data test job (ReadyData) with an empty job name as the
+// serial line carries it: i x 7 with the name's 9 zero bytes at 8..16,
+// scrambled with 0x39.
+inline std::uint8_t ReadyLineByte(std::size_t i)
+{
+    const std::uint8_t plain = (i >= 8 && i < 17) ? 0 : static_cast<std::uint8_t>(i * 7 & 0x7F);
+    return plain ^ 0x39;
+}
+
 inline bool WaitUntil(const std::function<bool()>& done, int timeoutMs)
 {
     const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);

@@ -250,6 +250,19 @@ TEST_F(OnlineQueue, OnlyCommandsThatWaitForTheSendRingFailWithoutALink)
     }
 }
 
+// 65,533 bytes waiting leave 2 free, and one byte always stays free: a
+// one-byte query still goes in, a two-byte command is refused and says so.
+TEST_F(OnlineQueue, ACommandTheFullSendRingRefusesReturns0)
+{
+    const Bytes filler(65533, 0x11);
+    ASSERT_TRUE(PutSendBytes(filler.data(), 65533, 0));
+    EXPECT_EQ(VQ_OnlineOperate(0, OP_STOP, nullptr, 1, kAnswerWindow), 0u);
+    EXPECT_EQ(GetSendBytesLen(), 65533u);
+    EXPECT_EQ(Notify(), 0u);
+    EXPECT_EQ(VQ_OnlineOperate(0, OP_QUERY_STATE, nullptr, 1, kAnswerWindow), 1u);
+    EXPECT_EQ(GetSendBytesLen(), 65534u);
+}
+
 TEST_F(OnlineQueue, OperationsThatReadDataRefuseANullPointerAndQueueNothing)
 {
     VQ_OnlineOperate(0, OP_WAIT_ONLY, nullptr, 1, kMainWindow);

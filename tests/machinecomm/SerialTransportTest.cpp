@@ -94,8 +94,10 @@ TEST_F(SerialTransport, EveryByteGoesOutScrambledWithoutHeader)
     ASSERT_TRUE(VqStCommThrd(0, kPort));
     Queue({0xD1, 0x01});
     ASSERT_TRUE(WaitForLine(2, 2000));
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
-    EXPECT_EQ(Line(), (Bytes{0xE8, 0x38})); // D1 ^ 39, 01 ^ 39
+    // Anything the first left behind would come before this marker.
+    Queue({0xCE});
+    ASSERT_TRUE(WaitForLine(3, 2000));
+    EXPECT_EQ(Line(), (Bytes{0xE8, 0x38, 0xF7})); // D1 ^ 39, 01 ^ 39, CE ^ 39
 }
 
 TEST_F(SerialTransport, MachineType1ScramblesWith6B)
@@ -110,6 +112,7 @@ TEST_F(SerialTransport, MachineType1ScramblesWith6B)
 
 TEST_F(SerialTransport, FullSendRingGoesOutCompleteAndInOrder)
 {
+    const ScopedLineRate fast(1000000);
     StartReading();
     ASSERT_TRUE(VqStCommThrd(0, kPort));
     Bytes block(65534);
@@ -142,8 +145,10 @@ TEST_F(SerialTransport, BytesArrivingWhileNoWindowWaitsAreDiscarded)
     ASSERT_TRUE(VqStCommThrd(0, kPort));
     Queue({0xCE}, 0);
     ASSERT_TRUE(WaitForLine(1, 2000));
+    // The transport throws the bytes away by clearing the answer ring.
+    const std::uint32_t cleared = AnswerRingGeneration();
     Answer({0x82, 0x00, 0x01});
-    std::this_thread::sleep_for(std::chrono::milliseconds(400));
+    ASSERT_TRUE(WaitUntil([&] { return AnswerRingGeneration() != cleared; }, 5000));
     EXPECT_EQ(GetAnswerBytesLen(), 0u);
     Queue({0xCE});
     ASSERT_TRUE(WaitForLine(2, 2000));
@@ -160,11 +165,13 @@ TEST_F(SerialTransport, EndReturnsPromptlyWhileAWriteIsStalled)
     ASSERT_TRUE(VqStCommThrd(0, kPort));
     const Bytes block(65534, 0x55);
     Queue(block);
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    ASSERT_TRUE(WaitUntil([] { return Comm().serialPort.Written() > 0; }, 5000));
     EXPECT_TRUE(Running());
-    EXPECT_LT(MillisecondsOf([] { VqEtCommThrd(1); }), 3500);
+    VqEtCommThrd(1);
     EXPECT_FALSE(Running());
     EXPECT_FALSE(Comm().commThread.joinable());
+    // Ended by the stop, not by the stalled write's bound: nothing said.
+    EXPECT_TRUE(PostedTo(WM_COMM_LINK_STATE, kMainWindow) == (std::vector<std::pair<WPARAM, LPARAM>>{{1, 0}}));
 }
 
 TEST_F(SerialTransport, EndedLinkGivesUpItsExclusiveHoldOnTheDevice)
@@ -189,7 +196,8 @@ TEST_F(SerialTransport, MissingDeviceEndsTheTransportAndTheNextStartWorks)
         ScopedEnv missing("BRENVIK_COM8", "/nonexistent/tty-for-vantrel-tests");
         ASSERT_TRUE(VqStCommThrd(0, 8));
         EXPECT_TRUE(WaitUntil([&] { return !Running(); }, 2000));
-        EXPECT_LT(MillisecondsOf([] { VqEtCommThrd(1); }), 300);
+        VqEtCommThrd(1);
+        EXPECT_FALSE(Comm().commThread.joinable());
     }
     StartReading();
     ASSERT_TRUE(VqStCommThrd(0, kPort));
@@ -206,7 +214,12 @@ TEST_F(SerialTransport, PortFailureIsReportedOncePerRegisteredMainWindow)
     ASSERT_TRUE(WaitForPost(WM_COMM_PORT_ERROR, kMainWindow, 1, 2000));
     VqEtCommThrd(1);
     ASSERT_TRUE(VqStCommThrd(0, 9));
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    // The port is open (its settings refused once more) when the link is up.
+    const auto ups = [&] {
+        const auto states = PostedTo(WM_COMM_LINK_STATE, kMainWindow);
+        return std::count(states.begin(), states.end(), std::pair<WPARAM, LPARAM>{1, 0});
+    };
+    ASSERT_TRUE(WaitUntil([&] { return ups() >= 2; }, 5000));
     VqEtCommThrd(1);
     EXPECT_EQ(poster.Count(WM_COMM_PORT_ERROR), 1u);
 

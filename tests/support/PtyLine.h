@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -48,19 +49,44 @@ public:
     // closeAtFirstByte it closes as soon as a byte waits, reading none.
     void Read(std::size_t limit = SIZE_MAX, bool closeAtFirstByte = false)
     {
+        ReadPaced(0, 0, limit, closeAtFirstByte);
+    }
+    // Reads as a device on a line of bytesPerSecond would: from the first
+    // byte that comes, the line's rate, and `ahead` bytes more (0 bytes a
+    // second: as fast as it can).
+    void ReadPaced(std::size_t bytesPerSecond, std::size_t ahead, std::size_t limit = SIZE_MAX,
+                   bool closeAtFirstByte = false)
+    {
         m_reading = true;
-        m_reader = std::thread([this, limit, closeAtFirstByte] {
+        m_reader = std::thread([this, limit, closeAtFirstByte, bytesPerSecond, ahead] {
             std::uint8_t buf[4096];
+            std::optional<std::chrono::steady_clock::time_point> start;
             while (m_reading.load()) {
+                std::size_t room = sizeof buf;
+                if (bytesPerSecond != 0 && start) {
+                    const auto us = std::chrono::duration_cast<std::chrono::microseconds>(
+                                        std::chrono::steady_clock::now() - *start)
+                                        .count();
+                    const std::size_t allowed = ahead + static_cast<std::size_t>(us) * bytesPerSecond / 1000000;
+                    room = std::min(room, allowed - std::min(allowed, Received().size()));
+                    if (room == 0) {
+                        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+                        continue;
+                    }
+                }
                 pollfd p{m_master.load(), POLLIN, 0};
                 // Until the device is opened the master reads as hung up.
                 if (::poll(&p, 1, 10) <= 0 || !(p.revents & POLLIN)) {
                     std::this_thread::sleep_for(std::chrono::milliseconds(2));
                     continue;
                 }
+                if (bytesPerSecond != 0 && !start) {
+                    start = std::chrono::steady_clock::now();
+                    room = std::min(room, std::max<std::size_t>(ahead, 1));
+                }
                 const std::size_t got = Received().size();
                 if (!closeAtFirstByte && got < limit) {
-                    const ssize_t r = ::read(p.fd, buf, std::min(sizeof buf, limit - got));
+                    const ssize_t r = ::read(p.fd, buf, std::min(room, limit - got));
                     std::lock_guard<std::mutex> lock(m_mutex);
                     if (r > 0)
                         m_received.insert(m_received.end(), buf, buf + r);

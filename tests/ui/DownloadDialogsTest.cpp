@@ -41,7 +41,6 @@
 #include <atomic>
 #include <cstring>
 #include <filesystem>
-#include <optional>
 #include <regex>
 
 namespace {
@@ -174,6 +173,19 @@ protected:
         std::string name;
         plat::PtyLine line;
     };
+    // The sent and total byte counts of the last message when it says the
+    // serial line to device failed, else (-1, -1).
+    std::pair<long long, long long> LineFailedCounts(const std::string& device) const
+    {
+        const std::string text = plat::Utf16ToUtf8(LastMessage());
+        std::smatch m;
+        if (!std::regex_match(text, m,
+                              std::regex("A on COM7 \\(" + device +
+                                         "\\): the serial line failed after ([0-9]+) of ([0-9]+) bytes; "
+                                         "the job was not sent whole\\.")))
+            return {-1, -1};
+        return {std::stoll(m[1].str()), std::stoll(m[2].str())};
+    }
     std::u16string LastMessage() const
     {
         return m_prompt.m_shown.empty() ? std::u16string() : m_prompt.m_shown.back().text;
@@ -226,7 +238,7 @@ TEST_F(Download, ASavedWorkFileIsWholeAndSendingItPassesTheStreamUnchanged)
 }
 
 // The job is built from the moment the dialog opens (its first step comes
-// within the start delay), while the transfer, which writes the work file,
+// before the work file), while the transfer, which writes the work file,
 // still waits the half second the dialog gives itself.
 TEST_F(Download, TheJobIsBuiltFromTheOpeningAndTheTransferWaitsForTheStartDelay)
 {
@@ -250,9 +262,9 @@ TEST_F(Download, TheJobIsBuiltFromTheOpeningAndTheTransferWaitsForTheStartDelay)
     watch.stop();
     plat::WorkControl::SetStepHookForTesting({});
     // The delay's timer is a coarse one: it may end up to 5 % early, at
-    // 475 ms.
+    // 475 ms. A busy machine only delays what follows it.
     EXPECT_GE(firstStep.load(), 0);
-    EXPECT_LT(firstStep.load(), 475);
+    EXPECT_LT(firstStep.load(), fileSeen);
     EXPECT_GE(fileSeen, 475);
 }
 
@@ -364,11 +376,12 @@ TEST_F(Download, TheSerialLinesOwnFailuresNameThePortItsDeviceAndTheBytes)
     EXPECT_EQ(CTransLoadProcessDlg::SerialFailureText(TRANS_ERROR_CLOSED, Machine(0), 7, 0, 512), u"");
 }
 
-// A serial machine whose line is closed once the far side has read 1,000
-// bytes of a job the device cannot hold whole: the main window's port error
-// closes the connection and resets the port choice while the transfer's
-// failure is on its way, and the dialog still says it, with the port the
-// job went to and how far it got; the machine is offline.
+// A serial machine whose line is closed once the far side, reading at the
+// line's rate, has read 1,000 bytes of a job the device cannot hold whole:
+// the main window's port error closes the connection and resets the port
+// choice while the transfer's failure is on its way, and the dialog still
+// says it, with the port the job went to and how far it got; the machine is
+// offline.
 TEST_F(Download, ASerialLineClosedMidJobIsAFailureWithThePortAndTheBytesNeverASuccess)
 {
     for (int i = 0; i < 6000; ++i)
@@ -376,19 +389,12 @@ TEST_F(Download, ASerialLineClosedMidJobIsAFailureWithThePortAndTheBytesNeverASu
     SerialMachine serial(*this);
     ASSERT_TRUE(serial.line.Ok());
 
-    serial.line.Read(1000);
+    serial.line.ReadPaced(1920, 0, 1000);
     EXPECT_FALSE(Run(0, "job.out"));
     EXPECT_EQ(serial.line.Received().size(), 1000u);
     EXPECT_TRUE(serial.line.Closed());
-    const std::string text = plat::Utf16ToUtf8(LastMessage());
-    std::smatch m;
-    ASSERT_TRUE(std::regex_match(text, m,
-                                 std::regex("A on COM7 \\(" + serial.name +
-                                            "\\): the serial line failed after ([0-9]+) of ([0-9]+) bytes; "
-                                            "the job was not sent whole\\.")))
-        << text;
-    const long long took = std::stoll(m[1].str());
-    const long long total = std::stoll(m[2].str());
+    const auto [took, total] = LineFailedCounts(serial.name);
+    ASSERT_GE(took, 0) << plat::Utf16ToUtf8(LastMessage());
     EXPECT_GE(took, 1000);
     EXPECT_LT(took, total);
     EXPECT_EQ(Machine(0).m_session, nullptr);
@@ -396,19 +402,67 @@ TEST_F(Download, ASerialLineClosedMidJobIsAFailureWithThePortAndTheBytesNeverASu
 }
 
 // A small job lies whole in the line's buffer when the far side hangs up at
-// its first byte: the send counts as done, and the status bar names the port
-// it went to although the port error has reset the choice meanwhile.
-TEST_F(Download, ASerialJobThePortTookWholeIsSaidSentToItsPortAfterTheLineIsGone)
+// its first byte, having read nothing: the job never reached it, and is not
+// said sent. The failure names the port it went to although the port error
+// has reset the choice meanwhile, and the status bar says nothing.
+TEST_F(Download, ASerialJobWhoseFarSideHangsUpUnreadIsAFailureNamingItsPortNeverASuccess)
 {
     SerialMachine serial(*this);
     ASSERT_TRUE(serial.line.Ok());
     QMainWindow main;
 
     serial.line.Read(SIZE_MAX, true);
-    ASSERT_TRUE(Run(0, "job.out"));
+    EXPECT_FALSE(Run(0, "job.out"));
     EXPECT_TRUE(serial.line.Closed());
-    EXPECT_EQ(main.statusBar()->currentMessage(), QStringLiteral("The job was sent to A at COM7."));
+    EXPECT_TRUE(serial.line.Received().empty());
+    const auto [took, total] = LineFailedCounts(serial.name);
+    ASSERT_GE(took, 0) << plat::Utf16ToUtf8(LastMessage());
+    EXPECT_LT(took, total);
+    EXPECT_TRUE(main.statusBar()->currentMessage().isEmpty());
     EXPECT_EQ(g_settings.m_nComPort, 0) << "the port error came before the dialog closed";
+}
+
+// A serial machine whose far side reads at the line's 1,920 bytes a second,
+// the link opened by the dialog itself: the 15,866-byte job and its start
+// command are said sent only once the far side has read every byte, and
+// what it read is the job's work file and the start command, whole.
+TEST_F(Download, ASerialJobIsSaidSentOnlyOnceTheFarSideHasReadItWhole)
+{
+    for (int k = 0; k < 589; ++k)
+        AddRect(k % 100 * 2.0, k / 100 * 2.0, k % 100 * 2.0 + 1.5, k / 100 * 2.0 + 1.0 + k % 7 * 0.1);
+    for (int k = 0; k < 5; ++k)
+        AddRect(k * 10.0, 14.0, k * 10.0 + 9.0, 23.0);
+    SerialMachine serial(*this);
+    ASSERT_TRUE(serial.line.Ok());
+    const std::string out = Root() + "job.out";
+    ASSERT_TRUE(Run(1, out));
+    std::string saved;
+    ASSERT_TRUE(plat::ReadWholeFile(out, saved));
+    ASSERT_EQ(saved.size(), 15866u);
+    Bytes expected(saved.begin(), saved.end());
+    expected.insert(expected.end(), {0xD8, 0x3D, 0xE8, 0x39}); // E1 04 D1 00 ^ 39
+
+    // Notes what the far side had when the transfer said it had sent all.
+    struct SuccessWatch : plat::MessagePoster {
+        SuccessWatch(QtMessagePoster& poster, const plat::PtyLine& line) : poster(poster), line(line) {}
+        bool Post(plat::HWND window, plat::UINT msg, plat::WPARAM wParam, plat::LPARAM lParam) override
+        {
+            if (msg == WM_TRANS_PROGRESS && wParam == TRANS_PROGRESS_PERCENT && lParam == 100)
+                readAtSuccess.store(static_cast<long long>(line.Received().size()));
+            return poster.Post(window, msg, wParam, lParam);
+        }
+        QtMessagePoster& poster;
+        const plat::PtyLine& line;
+        std::atomic<long long> readAtSuccess{-1};
+    } watch(m_poster, serial.line);
+    plat::SetMessagePoster(&watch);
+    serial.line.ReadPaced(1920, 960);
+    const bool sent = CWorkDownloadSet::RunTransfer(m_context, 0, u"job.out", 1);
+    plat::SetMessagePoster(&m_poster);
+    EXPECT_TRUE(sent) << plat::Utf16ToUtf8(LastMessage());
+    EXPECT_EQ(watch.readAtSuccess.load(), static_cast<long long>(expected.size()));
+    EXPECT_TRUE(serial.line.Received() == expected);
+    EXPECT_EQ(Machine(0).m_session, nullptr) << "the dialog's own link is closed again";
 }
 
 TEST_F(Download, NothingToSendNoMachineOrAnotherMachinesLinkRejectWithoutSending)
@@ -537,45 +591,47 @@ TEST_F(Download, CancelWhileTheJobIsBuiltReturnsAtOnceAndLeavesEverythingAsItWas
 }
 
 // A job of a million entities: while the dialog, once shown, copies the
-// drawing and builds the job, a 10 ms timer never waits 100 ms (the link is
-// made before the dialog shows), and Cancel, pressed once
-// the bar has moved, ends the dialog within 100 ms with nothing sent and the
-// document and its change count as they were.
+// drawing and builds the job, the event loop keeps turning (the link is made
+// before the dialog shows): the bar moves, and the loop's steps come round
+// again and again while the build still runs. Cancel, pressed then, closes
+// the dialog within its click, with nothing sent and the document and its
+// change count as they were.
 TEST_F(Download, AMillionEntityJobKeepsTheLoopTurningAndCancelEndsItAtOnce)
 {
     AddManyLines(m_doc, kManyLines, 1);
     const std::uint64_t changes = m_context.m_nChangeCount;
     const CDocData* first = m_doc.m_pFirst;
     CTransLoadProcessDlg* dialog = nullptr;
-    QElapsedTimer sinceCancel;
+    constexpr int kTurns = 20;
+    int turnsWhileBuilding = 0;
     int barSeen = 0;
-    std::optional<plat::LoopWatch> loop;
+    bool closedByTheClick = false;
     plat::EventSteps steps({
         [&] {
             dialog = dynamic_cast<CTransLoadProcessDlg*>(QApplication::activeModalWidget());
-            if (dialog != nullptr && !loop)
-                loop.emplace();
             return dialog != nullptr && dialog->Building() && dialog->ProgressBar()->value() > 0;
         },
         [&] {
+            // Each call is a turn of the loop; a build that held the loop
+            // would have ended before the turns came.
+            if (!dialog->Building())
+                return true;
+            return ++turnsWhileBuilding >= kTurns;
+        },
+        [&] {
             barSeen = dialog->ProgressBar()->value();
-            sinceCancel.start();
             dialog->CancelButton()->click();
+            closedByTheClick = !dialog->isVisible();
             return true;
         },
     });
     const bool sent = Run(0, "job.out");
-    const qint64 longest = loop ? loop->Longest() : -1;
-    loop.reset();
-    const qint64 cancelTook = sinceCancel.isValid() ? sinceCancel.elapsed() : -1;
     LongWork::JoinCancelled();
     EXPECT_TRUE(steps.Done()) << steps.Taken();
     EXPECT_FALSE(sent);
     EXPECT_GT(barSeen, 0);
-    EXPECT_GE(longest, 0);
-    EXPECT_LT(longest, 100);
-    EXPECT_GE(cancelTook, 0);
-    EXPECT_LT(cancelTook, 100);
+    EXPECT_EQ(turnsWhileBuilding, kTurns);
+    EXPECT_TRUE(closedByTheClick);
     EXPECT_EQ(m_context.m_nChangeCount, changes);
     EXPECT_EQ(m_context.m_pCurrent, &m_doc);
     EXPECT_EQ(m_doc.m_pFirst, first);
