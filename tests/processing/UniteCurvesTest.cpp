@@ -3,6 +3,7 @@
 // walk through the list, which is the rule as written (with the same-layer
 // condition), on drawings full of nearly meeting ends.
 #include "ProcessingTestSupport.h"
+#include "processing/EndGroups.h"
 #include "processing/PathProc.h"
 
 #include "model/DocContext.h"
@@ -640,6 +641,86 @@ TEST(UniteCurves, EndsSharedByManyCopiesJoinAsAPlainWalkThroughTheList)
             DeleteObjectList(plain);
         }
     }
+}
+
+// Ends a hair apart, as CAD arithmetic leaves them, around the points of a
+// coarse lattice, on two layers; some ends lie about the join distance from
+// a lattice point, so that a search reaches some of the hair-apart ends
+// there and not others, and some lie anywhere near a lattice point.
+CDocData* HairApartDrawing(unsigned seed, int count, double join)
+{
+    std::mt19937 rng(seed);
+    std::uniform_int_distribution<int> lattice(0, 3);
+    std::uniform_int_distribution<int> pick(0, 99);
+    std::uniform_real_distribution<double> hair(-3e-7, 3e-7);
+    std::uniform_real_distribution<double> unit(-1.0, 1.0);
+    auto point = [&]() -> XY {
+        const double x = lattice(rng), y = lattice(rng);
+        const int how = pick(rng);
+        if (how < 70)
+            return {x + hair(rng), y + hair(rng)};
+        if (how < 85)
+            return {x + (how % 2 == 0 ? join : -join) + hair(rng), y + hair(rng)};
+        return {x + 0.7 * join * unit(rng), y + 0.7 * join * unit(rng)};
+    };
+    std::vector<CDocData*> objects;
+    for (int i = 0; i < count; ++i) {
+        const int layer = pick(rng) % 2;
+        const XY a = point(), b = point();
+        if (pick(rng) < 75)
+            objects.push_back(MakeLine({a, b}, layer));
+        else
+            objects.push_back(MakeBezier({a, {a.first + 0.3, a.second}, {b.first, b.second + 0.3}, b}, layer));
+    }
+    return LinkObjectRange(objects);
+}
+
+TEST(UniteCurves, EndsAHairApartJoinAsAPlainWalkThroughTheList)
+{
+    DOCCONTEXT ctx;
+    for (unsigned seed = 1; seed <= 6; ++seed) {
+        const std::uint8_t cross = seed % 2;
+        SCOPED_TRACE(seed);
+        CDocData* fast = HairApartDrawing(seed, 400, 0.01);
+        CDocData* plain = HairApartDrawing(seed, 400, 0.01);
+        CPathProc::UniteCurves(fast, 0.001, cross, &ctx);
+        ReferenceUnite(plain, 0.001, cross, &ctx);
+        EXPECT_LT(CountObjects(fast), 200);
+        ExpectSameDrawings(fast, plain);
+        DeleteObjectList(fast);
+        DeleteObjectList(plain);
+    }
+}
+
+TEST(UniteCurves, StartsAHairApartAreLookedAtTogether)
+{
+    // 20,000 starts within 4e-6 of one point, searched from each in turn as
+    // the uniting does: each search takes the next start, so the pairs form,
+    // and the searches look at a few groups each, not at every start.
+    using plat::uniting::EndGroups;
+    constexpr std::uint32_t kStarts = 20000;
+    std::mt19937 rng(5);
+    std::uniform_real_distribution<double> hair(-2e-6, 2e-6);
+    std::vector<XY> starts;
+    EndGroups groups(0.01);
+    for (std::uint32_t k = 0; k < kStarts; ++k) {
+        starts.emplace_back(1000.0 + hair(rng), 1000.0 + hair(rng));
+        groups.Add(starts.back().first, starts.back().second, 0, k);
+    }
+    groups.Build();
+    std::vector<bool> alive(kStarts, true);
+    auto isAlive = [&](std::uint32_t k) { return alive[k]; };
+    std::uint32_t pairs = 0;
+    for (std::uint32_t k = 0; k < kStarts; ++k) {
+        if (!alive[k])
+            continue;
+        const std::uint32_t found = groups.FindEarliest(starts[k].first, starts[k].second, 0, k, isAlive);
+        ASSERT_EQ(found, k + 1);
+        alive[found] = false;
+        ++pairs;
+    }
+    EXPECT_EQ(pairs, kStarts / 2);
+    EXPECT_LT(groups.Looks(), 4u * kStarts);
 }
 
 TEST(UniteCurves, ListsLongerOrShorterThanTheLastOneJoinAlike)
