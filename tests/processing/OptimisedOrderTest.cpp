@@ -846,6 +846,26 @@ TEST(OptimisedOrder, LayersOrderedSideBySideComeOutAsEachOrderedAlone)
     }
 }
 
+// A layer that repeats a pattern of eight paths, seven of two points and
+// one of 58 (a drawing of lines and circles written in a fixed order), has
+// 9 points a path: 64,000 paths hold some 64,000 x (650 + 9 x 25) bytes at
+// their height, not the 64,000 x (650 + 2 x 25) that two-point paths alone
+// would hold.
+TEST(OptimisedOrder, ARunsSizeCountsEveryKindOfARepeatingPattern)
+{
+    std::vector<XY> circle;
+    for (int k = 0; k < 58; ++k)
+        circle.emplace_back(std::cos(k * 0.1), std::sin(k * 0.1));
+    std::vector<PATHREC*> paths;
+    for (int k = 0; k < 64000; ++k)
+        paths.push_back(k % 8 == 0 ? MakePath(circle) : MakePath({{0.0, 0.0}, {1.0, 0.0}}));
+    WORKLAYER* layer = MakeLayer(paths);
+    layer->m_next = layer->m_prev = layer;
+    const double expected = 64000.0 * (650.0 + 9.0 * 25.0);
+    EXPECT_NEAR(static_cast<double>(optimised::RunBytes(layer->m_paths)), expected, 0.05 * expected);
+    FreePathRecordGroups(layer);
+}
+
 // Layers ordered by layer go side by side in waves of at most the budget's
 // paths; a layer over it goes alone, and no wave starts before the one
 // before it has ended.
