@@ -151,17 +151,27 @@ private:
     std::string m_folder;
 };
 
-// The argument is the side of the square the entities are scattered over,
-// in millimetres: 550 lays them over the table, 100 is the import
-// benchmarks' file, where about 600 boxes overlap at every point.
-void BM_DxfMillionEntitiesImportedShownAndSavedAsOut(benchmark::State& state)
+// The drawing `make` writes into a scratch folder of its own, imported,
+// shown and saved there.
+template <typename Make>
+void InScratchFolder(benchmark::State& state, Make make)
 {
     ScratchRun run;
     if (run.Folder().empty()) {
         state.SkipWithError("no scratch folder");
         return;
     }
-    ImportShowAndSave(state, run.Folder(), plat::DxfFile(run.Folder(), static_cast<int>(state.range(0))));
+    ImportShowAndSave(state, run.Folder(), make(run.Folder()));
+}
+
+// The argument is the side of the square the entities are scattered over,
+// in millimetres: 550 lays them over the table, 100 is the import
+// benchmarks' file, where about 600 boxes overlap at every point.
+void BM_DxfMillionEntitiesImportedShownAndSavedAsOut(benchmark::State& state)
+{
+    InScratchFolder(state, [&state](const std::string& folder) {
+        return plat::DxfFile(folder, static_cast<int>(state.range(0)));
+    });
 }
 BENCHMARK(BM_DxfMillionEntitiesImportedShownAndSavedAsOut)->Arg(550)->Arg(100)->Unit(benchmark::kMillisecond)->Iterations(1);
 
@@ -204,36 +214,21 @@ std::string EncodedHpglFile(const std::string& folder)
 
 void BM_HpglEncodedPolylinesImportedShownAndSavedAsOut(benchmark::State& state)
 {
-    ScratchRun run;
-    if (run.Folder().empty()) {
-        state.SkipWithError("no scratch folder");
-        return;
-    }
-    ImportShowAndSave(state, run.Folder(), EncodedHpglFile(run.Folder()));
+    InScratchFolder(state, [](const std::string& folder) { return EncodedHpglFile(folder); });
 }
 BENCHMARK(BM_HpglEncodedPolylinesImportedShownAndSavedAsOut)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 // The mixed drawing of lines, polylines, circles and arcs.
 void BM_DxfMixedMillionImportedShownAndSavedAsOut(benchmark::State& state)
 {
-    ScratchRun run;
-    if (run.Folder().empty()) {
-        state.SkipWithError("no scratch folder");
-        return;
-    }
-    ImportShowAndSave(state, run.Folder(), plat::MixedDxfFile(run.Folder()));
+    InScratchFolder(state, [](const std::string& folder) { return plat::MixedDxfFile(folder); });
 }
 BENCHMARK(BM_DxfMixedMillionImportedShownAndSavedAsOut)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 // The same kinds grouped by layer, the layer changing every 1,000 entities.
 void BM_DxfLayerRunsMillionImportedShownAndSavedAsOut(benchmark::State& state)
 {
-    ScratchRun run;
-    if (run.Folder().empty()) {
-        state.SkipWithError("no scratch folder");
-        return;
-    }
-    ImportShowAndSave(state, run.Folder(), plat::LayerRunsDxfFile(run.Folder()));
+    InScratchFolder(state, [](const std::string& folder) { return plat::LayerRunsDxfFile(folder); });
 }
 BENCHMARK(BM_DxfLayerRunsMillionImportedShownAndSavedAsOut)->Unit(benchmark::kMillisecond)->Iterations(1);
 
