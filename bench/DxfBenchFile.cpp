@@ -120,28 +120,24 @@ const std::string& DxfFile(const std::string& folder, int side)
     return path;
 }
 
-const std::string& MixedDxfFile(const std::string& folder)
+namespace {
+
+enum : std::uint8_t { Line, Poly, Circle, Arc };
+
+// The header, the four layers' table and the entities of a mixed drawing;
+// `layerOf` and `kindOf` give entity e's layer (0-3) and kind. Lines step
+// up to 5 mm in x and y, or with `turnedLines` run up to 5 mm in any
+// direction.
+template <typename LayerOf, typename KindOf>
+void WriteMixed(const std::string& path, std::mt19937& rng, double maxSize, bool turnedLines, LayerOf layerOf,
+                KindOf kindOf)
 {
-    bool write = false;
-    const std::string& path = Keep(folder + "mixed.dxf", write);
-    if (!write)
-        return path;
     static constexpr const char* kLayers[] = {"CUT", "SCORE", "MARK", "HOLES"};
     static constexpr int kColours[] = {1, 5, 3, 6};
-    enum : std::uint8_t { Line, Poly, Circle, Arc };
-    std::vector<std::uint8_t> kinds;
-    kinds.reserve(1000000);
-    kinds.insert(kinds.end(), 500000, Line);
-    kinds.insert(kinds.end(), 250000, Poly);
-    kinds.insert(kinds.end(), 125000, Circle);
-    kinds.insert(kinds.end(), 125000, Arc);
-    std::mt19937 rng(13);
-    std::shuffle(kinds.begin(), kinds.end(), rng);
     std::uniform_real_distribution<double> place(5.0, 545.0);
     std::uniform_real_distribution<double> step(-5.0, 5.0);
-    std::uniform_real_distribution<double> size(0.5, 4.5);
+    std::uniform_real_distribution<double> size(0.5, maxSize);
     std::uniform_real_distribution<double> angle(0.0, 360.0);
-    std::uniform_int_distribution<int> layer(0, 3);
     std::uniform_int_distribution<int> corners(4, 8);
 
     ChunkWriter w(path);
@@ -171,18 +167,25 @@ const std::string& MixedDxfFile(const std::string& folder)
     static constexpr const char* kNames[] = {"LINE", "LWPOLYLINE", "CIRCLE", "ARC"};
     unsigned handle = 0x100;
     char hex[16];
-    for (const std::uint8_t kind : kinds) {
+    for (int e = 0; e < 1000000; ++e) {
+        const std::uint8_t kind = kindOf(e);
         w.Group(0, kNames[kind]);
         std::snprintf(hex, sizeof hex, "%X", handle++);
         w.Group(5, hex);
-        w.Group(8, kLayers[layer(rng)]);
+        w.Group(8, kLayers[layerOf(e)]);
         const double x = place(rng), y = place(rng);
         switch (kind) {
         case Line:
             w.Real(10, x);
             w.Real(20, y);
-            w.Real(11, x + step(rng));
-            w.Real(21, y + step(rng));
+            if (turnedLines) {
+                const double a = angle(rng) * std::numbers::pi / 180.0, length = 5.0 - size(rng) + 0.5;
+                w.Real(11, x + length * std::cos(a));
+                w.Real(21, y + length * std::sin(a));
+            } else {
+                w.Real(11, x + step(rng));
+                w.Real(21, y + step(rng));
+            }
             break;
         case Poly: {
             const int n = corners(rng);
@@ -213,6 +216,41 @@ const std::string& MixedDxfFile(const std::string& folder)
     w.Group(0, "EOF");
     if (!w.Close())
         std::abort();
+}
+
+} // namespace
+
+const std::string& MixedDxfFile(const std::string& folder)
+{
+    bool write = false;
+    const std::string& path = Keep(folder + "mixed.dxf", write);
+    if (!write)
+        return path;
+    std::vector<std::uint8_t> kinds;
+    kinds.reserve(1000000);
+    kinds.insert(kinds.end(), 500000, Line);
+    kinds.insert(kinds.end(), 250000, Poly);
+    kinds.insert(kinds.end(), 125000, Circle);
+    kinds.insert(kinds.end(), 125000, Arc);
+    std::mt19937 rng(13);
+    std::shuffle(kinds.begin(), kinds.end(), rng);
+    std::uniform_int_distribution<int> layer(0, 3);
+    WriteMixed(
+        path, rng, 4.5, false, [&](int) { return layer(rng); },
+        [&](int e) { return kinds[static_cast<std::size_t>(e)]; });
+    return path;
+}
+
+const std::string& LayerRunsDxfFile(const std::string& folder)
+{
+    bool write = false;
+    const std::string& path = Keep(folder + "layerruns.dxf", write);
+    if (!write)
+        return path;
+    std::mt19937 rng(17);
+    static constexpr std::uint8_t kEight[8] = {Line, Line, Line, Line, Poly, Poly, Circle, Arc};
+    WriteMixed(
+        path, rng, 5.0, true, [](int e) { return e / 1000 % 4; }, [](int e) { return kEight[e % 8]; });
     return path;
 }
 

@@ -16,6 +16,11 @@ const std::string& DxfFile(const std::string& folder, int side);
 // in mixed order on four coloured layers over the 550 mm table.
 const std::string& MixedDxfFile(const std::string& folder);
 
+// The same kinds, lines and radii up to 5 mm, as a drawing grouped by layer
+// is written: every eight entities four LINEs, two LWPOLYLINEs, a CIRCLE and
+// an ARC in this order, the layer changing every 1,000 entities.
+const std::string& LayerRunsDxfFile(const std::string& folder);
+
 // The fair floor of a DXF import: reads the file and converts every group
 // code and every value as its code's type says (reals, integers, text).
 // Returns a checksum so nothing is left out.

@@ -366,9 +366,8 @@ void BM_DxfMixedPlainPass(benchmark::State& state)
 }
 BENCHMARK(BM_DxfMixedPlainPass)->Unit(benchmark::kMillisecond)->Iterations(1);
 
-void BM_DxfMixedImport(benchmark::State& state)
+void DxfMixedImport(benchmark::State& state, const std::string& path)
 {
-    const std::string& path = plat::MixedDxfFile(ScratchFolder());
     SoftwareSettings settings;
     settings.SetPaletteAndInterfaceDefaults();
     settings.SetOptionDefaults();
@@ -381,6 +380,18 @@ void BM_DxfMixedImport(benchmark::State& state)
     }
     state.counters["peak_MiB"] = plat::PeakMemoryMiB();
 }
+
+void BM_DxfMixedImport(benchmark::State& state)
+{
+    DxfMixedImport(state, plat::MixedDxfFile(ScratchFolder()));
+}
 BENCHMARK(BM_DxfMixedImport)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// The same kinds in a fixed order, the layer changing every 1,000 entities.
+void BM_DxfLayerRunsImport(benchmark::State& state)
+{
+    DxfMixedImport(state, plat::LayerRunsDxfFile(ScratchFolder()));
+}
+BENCHMARK(BM_DxfLayerRunsImport)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 } // namespace

@@ -5,9 +5,10 @@
 // file through the transfer dialog, whose two 500 ms timers are part of the
 // save. Targets: the DXF under 5 s plus those timers and 1.2 GB, the HPGL
 // under 1.5 GB. Each stage is reported (import_s, paint_s, save_s), with
-// the resident-memory peak (peak_MiB), and the resident memory before the
-// import and after the document window is closed (rss_open_MiB,
-// rss_closed_MiB), which should lie within 10 % of each other.
+// the resident-memory peak (peak_MiB, and import_peak_MiB up to the end of
+// the import), and the resident memory before the import and after the
+// document window is closed (rss_open_MiB, rss_closed_MiB), which should
+// lie within 10 % of each other.
 #include "DxfBenchFile.h"
 #include "PeakMemory.h"
 #include "EditViewBench.h"
@@ -27,6 +28,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -54,7 +56,7 @@ void ImportShowAndSave(benchmark::State& state, const std::string& folder, const
         return true;
     });
 
-    double import = 0.0, paint = 0.0, save = 0.0, open = 0.0, closed = 0.0, peak = 0.0;
+    double import = 0.0, paint = 0.0, save = 0.0, open = 0.0, closed = 0.0, peak = 0.0, importPeak = 0.0;
     std::uintmax_t bytes = 0;
     for (auto _ : state) {
         state.PauseTiming();
@@ -71,6 +73,7 @@ void ImportShowAndSave(benchmark::State& state, const std::string& folder, const
         auto start = std::chrono::steady_clock::now();
         v.frame->Router().Execute(cmd::FileImport);
         import += SecondsSince(start);
+        importPeak = std::max(importPeak, plat::PeakMemoryMiB());
 
         start = std::chrono::steady_clock::now();
         v.view->InvalidateRect(nullptr, false);
@@ -86,6 +89,10 @@ void ImportShowAndSave(benchmark::State& state, const std::string& folder, const
         peak = std::max(peak, plat::PeakMemoryMiB());
         std::error_code ec;
         bytes = std::filesystem::file_size(out, ec);
+        // Kept where BRENVIK_BENCH_KEEP_OUT names, to compare the bytes of
+        // two builds' jobs.
+        if (const char* keep = std::getenv("BRENVIK_BENCH_KEEP_OUT"); keep != nullptr && !ec)
+            std::filesystem::copy_file(out, keep, std::filesystem::copy_options::overwrite_existing, ec);
         if (!saved || ec || bytes == 0) {
             const std::string said =
                 prompt.m_shown.empty() ? std::string() : ": " + plat::Utf16ToUtf8(prompt.m_shown.back().text);
@@ -112,6 +119,7 @@ void ImportShowAndSave(benchmark::State& state, const std::string& folder, const
     state.counters["save_s"] = save / runs;
     state.counters["out_MB"] = double(bytes) / 1e6;
     state.counters["peak_MiB"] = peak;
+    state.counters["import_peak_MiB"] = importPeak;
     state.counters["rss_open_MiB"] = open;
     state.counters["rss_closed_MiB"] = closed;
 
@@ -143,17 +151,27 @@ private:
     std::string m_folder;
 };
 
-// The argument is the side of the square the entities are scattered over,
-// in millimetres: 550 lays them over the table, 100 is the import
-// benchmarks' file, where about 600 boxes overlap at every point.
-void BM_DxfMillionEntitiesImportedShownAndSavedAsOut(benchmark::State& state)
+// The drawing `make` writes into a scratch folder of its own, imported,
+// shown and saved there.
+template <typename Make>
+void InScratchFolder(benchmark::State& state, Make make)
 {
     ScratchRun run;
     if (run.Folder().empty()) {
         state.SkipWithError("no scratch folder");
         return;
     }
-    ImportShowAndSave(state, run.Folder(), plat::DxfFile(run.Folder(), static_cast<int>(state.range(0))));
+    ImportShowAndSave(state, run.Folder(), make(run.Folder()));
+}
+
+// The argument is the side of the square the entities are scattered over,
+// in millimetres: 550 lays them over the table, 100 is the import
+// benchmarks' file, where about 600 boxes overlap at every point.
+void BM_DxfMillionEntitiesImportedShownAndSavedAsOut(benchmark::State& state)
+{
+    InScratchFolder(state, [&state](const std::string& folder) {
+        return plat::DxfFile(folder, static_cast<int>(state.range(0)));
+    });
 }
 BENCHMARK(BM_DxfMillionEntitiesImportedShownAndSavedAsOut)->Arg(550)->Arg(100)->Unit(benchmark::kMillisecond)->Iterations(1);
 
@@ -196,25 +214,22 @@ std::string EncodedHpglFile(const std::string& folder)
 
 void BM_HpglEncodedPolylinesImportedShownAndSavedAsOut(benchmark::State& state)
 {
-    ScratchRun run;
-    if (run.Folder().empty()) {
-        state.SkipWithError("no scratch folder");
-        return;
-    }
-    ImportShowAndSave(state, run.Folder(), EncodedHpglFile(run.Folder()));
+    InScratchFolder(state, [](const std::string& folder) { return EncodedHpglFile(folder); });
 }
 BENCHMARK(BM_HpglEncodedPolylinesImportedShownAndSavedAsOut)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 // The mixed drawing of lines, polylines, circles and arcs.
 void BM_DxfMixedMillionImportedShownAndSavedAsOut(benchmark::State& state)
 {
-    ScratchRun run;
-    if (run.Folder().empty()) {
-        state.SkipWithError("no scratch folder");
-        return;
-    }
-    ImportShowAndSave(state, run.Folder(), plat::MixedDxfFile(run.Folder()));
+    InScratchFolder(state, [](const std::string& folder) { return plat::MixedDxfFile(folder); });
 }
 BENCHMARK(BM_DxfMixedMillionImportedShownAndSavedAsOut)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// The same kinds grouped by layer, the layer changing every 1,000 entities.
+void BM_DxfLayerRunsMillionImportedShownAndSavedAsOut(benchmark::State& state)
+{
+    InScratchFolder(state, [](const std::string& folder) { return plat::LayerRunsDxfFile(folder); });
+}
+BENCHMARK(BM_DxfLayerRunsMillionImportedShownAndSavedAsOut)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 } // namespace

@@ -223,6 +223,25 @@ void BM_UniteCrowdedEnds(benchmark::State& state)
 }
 BENCHMARK(BM_UniteCrowdedEnds)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3);
 
+// 100,000 lines from one point out to a grid 2 units apart, their starts
+// differing by up to 4e-6 as CAD arithmetic leaves them (a ten-thousandth
+// of a millimetre in world units): every start lies within the join
+// distance of every other, and each line takes the next one turned round.
+void BM_UniteNearlyMeetingStarts(benchmark::State& state)
+{
+    std::mt19937 rng(43);
+    std::uniform_real_distribution<double> hair(-2e-6, 2e-6);
+    std::vector<Piece> pieces;
+    pieces.reserve(100000);
+    for (int k = 0; k < 100000; ++k)
+        pieces.push_back({1000.0 + hair(rng), 1000.0 + hair(rng), 2.0 * (k % 400) + 1.0, 2.0 * (k / 400) + 1.0});
+    const int objects = UniteAsAfterImport(state, pieces);
+    state.counters["objects"] = objects;
+    if (objects != 50000)
+        state.SkipWithError("the lines did not join in pairs");
+}
+BENCHMARK(BM_UniteNearlyMeetingStarts)->Unit(benchmark::kMillisecond)->Iterations(3);
+
 // A million nodes 0.25 apart along a gentle wave, reduced with the import's
 // limits (1.0 world unit, pi/2).
 void BM_ReduceNodesMillion(benchmark::State& state)

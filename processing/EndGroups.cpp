@@ -4,20 +4,23 @@ namespace plat::uniting {
 
 namespace {
 
-// Cells of this many ends at most are grouped without sorting.
-constexpr std::size_t kCompareAtMost = 8;
+// Cells of this many ends at most are grouped by insertion.
+constexpr std::size_t kInsertAtMost = 16;
 
 } // namespace
 
-EndGroups::EndGroups(double dist) : m_dist(dist), m_perCell(1.0 / (2.0 * dist)) {}
+EndGroups::EndGroups(double dist)
+    : m_dist(dist), m_perSquare(static_cast<double>(std::int64_t{1} << kSquareBits) / (2.0 * dist))
+{
+}
 
-std::int64_t EndGroups::CellOf(double v) const
+std::int64_t EndGroups::SquareOf(double v) const
 {
     // Monotonic in v, so an end within the distance of a point never falls
     // outside the cells of the point -/+ the distance; held to a range an
     // integer holds.
     constexpr double kLimit = 1e15;
-    const double c = std::floor(v * m_perCell);
+    const double c = std::floor(v * m_perSquare);
     // An infinite distance puts every end in one cell (infinity times 0).
     if (std::isnan(c))
         return 0;
@@ -43,57 +46,43 @@ std::size_t EndGroups::Slot(std::int64_t cx, std::int64_t cy) const
     return kNoSlot;
 }
 
-void EndGroups::GroupCell(const std::uint32_t* ends, std::size_t count)
+void EndGroups::GroupCell(std::uint32_t* ends, std::size_t count)
 {
-    const std::size_t first = m_groups.size();
-    auto sameGroup = [](const Group& a, const Group& b) { return a.x == b.x && a.y == b.y && a.layer == b.layer; };
-    // Few ends are compared with the cell's groups made so far; more are
-    // sorted by point and layer first, stably, so that each group's ends
-    // stay in object order and a group's ends follow each other.
-    const bool few = count <= kCompareAtMost;
-    std::vector<std::uint32_t> sorted;
-    if (!few) {
-        sorted.assign(ends, ends + count);
-        std::stable_sort(sorted.begin(), sorted.end(), [this](std::uint32_t i, std::uint32_t j) {
-            const Group& a = m_added[i];
-            const Group& b = m_added[j];
-            if (a.x != b.x)
-                return a.x < b.x;
-            if (a.y != b.y)
-                return a.y < b.y;
-            return a.layer < b.layer;
-        });
-        ends = sorted.data();
+    // By square and layer, stably, so that each group's ends stay in object
+    // order and follow each other.
+    auto before = [this](std::uint32_t i, std::uint32_t j) {
+        const Added& a = m_added[i];
+        const Added& b = m_added[j];
+        if (a.sx != b.sx)
+            return a.sx < b.sx;
+        if (a.sy != b.sy)
+            return a.sy < b.sy;
+        return a.layer < b.layer;
+    };
+    if (count <= kInsertAtMost) {
+        for (std::size_t k = 1; k < count; ++k) {
+            const std::uint32_t e = ends[k];
+            std::size_t m = k;
+            for (; m > 0 && before(e, ends[m - 1]); --m)
+                ends[m] = ends[m - 1];
+            ends[m] = e;
+        }
+    } else {
+        std::stable_sort(ends, ends + count, before);
     }
-    // Twice over the ends: first each group is made with its earliest end
-    // and counts its further ones, then these are placed side by side.
-    for (int pass = 0; pass < 2; ++pass) {
-        std::size_t g = first;
-        for (std::size_t k = 0; k < count; ++k) {
-            const Group& end = m_added[ends[k]];
-            if (few) {
-                g = first;
-                while (g < m_groups.size() && !sameGroup(m_groups[g], end))
-                    ++g;
-            } else if (k > 0 && !sameGroup(m_groups[g], end)) {
-                ++g;
-            }
-            if (g == m_groups.size())
-                m_groups.push_back(Group{end.x, end.y, end.layer, end.object, 0, 0});
-            else if (pass == 0)
-                ++m_groups[g].end;
-            else if (m_groups[g].object != end.object)
-                m_objects[m_groups[g].end++] = end.object;
+    for (std::size_t k = 0; k < count; ++k) {
+        const Added& end = m_added[ends[k]];
+        if (k == 0 || before(ends[k - 1], ends[k])) {
+            const auto at = static_cast<std::uint32_t>(m_ends.size());
+            m_groups.push_back(Group{end.x, end.y, end.x, end.y, end.layer, end.object, at, at});
         }
-        if (pass == 0) {
-            std::size_t place = m_objects.size();
-            for (std::size_t h = first; h < m_groups.size(); ++h) {
-                const std::uint32_t further = m_groups[h].end;
-                m_groups[h].next = m_groups[h].end = static_cast<std::uint32_t>(place);
-                place += further;
-            }
-            m_objects.resize(place);
-        }
+        Group& group = m_groups.back();
+        group.x0 = std::min(group.x0, end.x);
+        group.x1 = std::max(group.x1, end.x);
+        group.y0 = std::min(group.y0, end.y);
+        group.y1 = std::max(group.y1, end.y);
+        m_ends.push_back(End{end.x, end.y, end.object});
+        ++group.end;
     }
 }
 
@@ -111,8 +100,8 @@ void EndGroups::Build()
             s = (s + 1) & m_mask;
         return s;
     };
-    for (const Group& end : m_added) {
-        const std::int64_t cx = CellOf(end.x), cy = CellOf(end.y);
+    for (const Added& end : m_added) {
+        const std::int64_t cx = CellOfSquare(end.sx), cy = CellOfSquare(end.sy);
         std::size_t s = place(cx, cy);
         if (m_used[s] == 0) {
             if (2 * (inUse + 1) > m_mask + 1) {
@@ -145,9 +134,10 @@ void EndGroups::Build()
     }
     std::vector<std::uint32_t> byCell(m_added.size());
     for (std::size_t k = 0; k < m_added.size(); ++k) {
-        Cell& cell = m_cells[place(CellOf(m_added[k].x), CellOf(m_added[k].y))];
+        Cell& cell = m_cells[place(CellOfSquare(m_added[k].sx), CellOfSquare(m_added[k].sy))];
         byCell[cell.end++] = static_cast<std::uint32_t>(k);
     }
+    m_ends.reserve(m_added.size());
     for (std::size_t s = 0; s <= m_mask; ++s) {
         if (m_used[s] == 0)
             continue;

@@ -451,7 +451,8 @@ private:
 // About the memory the run over a path list (a ring or an open chain)
 // holds at its height: some 650 bytes a path (its graph, group, lists and
 // search entries) and 25 a point (its copy, its place in the search tree).
-// The points are counted on every 64th path only: a million paths of a
+// The points are counted on one path in 64 only, spread so that no
+// repeating pattern of paths is met at the same step: a million paths of a
 // dozen segments each are a walk of their own.
 std::size_t RunBytes(const PATHREC* head);
 

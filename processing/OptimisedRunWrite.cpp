@@ -176,12 +176,17 @@ std::size_t RunBytes(const PATHREC* head)
 {
     constexpr std::size_t kBytesPerPath = 650;
     constexpr std::size_t kBytesPerPoint = 25;
-    constexpr std::size_t kStride = 64;
     std::size_t paths = 0;
     std::size_t sampled = 0;
     std::size_t points = 0;
     for (const PATHREC* p = head; p != nullptr; p = p->m_pNext == head ? nullptr : p->m_pNext) {
-        if (paths++ % kStride != 0)
+        // The first path and one in 64 after it, picked by a hash of its
+        // place: every 64th path met one kind alone in a drawing that
+        // repeats a pattern of eight (four lines, two polylines, a circle
+        // and an arc), took its layers for two-point lines and let three of
+        // them go side by side.
+        const std::uint64_t place = paths++;
+        if (place != 0 && (place * 0x9E3779B97F4A7C15ull) >> 58 != 0)
             continue;
         ++sampled;
         if (const SEGNODE* first = p->m_pSegs) {

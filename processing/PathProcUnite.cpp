@@ -492,6 +492,10 @@ void UnitingRun::Gather(CDocData* list, const std::function<void(CDocData*)>& pr
     m_starts.Reserve(mayJoin[0]);
     m_ends.Reserve(mayJoin[1]);
     for (std::uint32_t i = 0; i < count; ++i) {
+        // Objects are read only for ends that may join: a read of every
+        // object here is a walk through scattered memory on one thread.
+        if (!m_mayJoin[2 * i] && !m_mayJoin[2 * i + 1])
+            continue;
         const std::int32_t layer = m_pieces[i].object->m_nLayer;
         if (m_mayJoin[2 * i])
             m_starts.Add(m_endPoints[2 * i].x, m_endPoints[2 * i].y, layer, i);

@@ -18,13 +18,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <atomic>
-#include <chrono>
 #include <cmath>
 #include <limits>
 #include <numbers>
 #include <random>
-#include <thread>
 
 namespace plat {
 namespace {
@@ -843,38 +840,6 @@ TEST(OptimisedOrder, LayersOrderedSideBySideComeOutAsEachOrderedAlone)
         for (std::size_t i = 0; i < got.size(); ++i)
             ASSERT_EQ(got[i], expected[i]) << "path " << i;
         FreeJob(together);
-    }
-}
-
-// Layers ordered by layer go side by side in waves of at most the budget's
-// paths; a layer over it goes alone, and no wave starts before the one
-// before it has ended.
-TEST(OptimisedOrder, LayersGoSideBySideInWavesWithinTheBudget)
-{
-    using optimised::Waves;
-    using V = std::vector<std::size_t>;
-    EXPECT_EQ(Waves({250000, 250000, 250000, 250000}, 600000), (V{0, 2, 4}));
-    EXPECT_EQ(Waves({700000, 1, 1}, 600000), (V{0, 1, 3}));
-    EXPECT_EQ(Waves({1, 700000, 1}, 600000), (V{0, 1, 2, 3}));
-    EXPECT_EQ(Waves({300000, 300000, 1}, 600000), (V{0, 2, 3}));
-    EXPECT_EQ(Waves({}, 600000), (V{0}));
-
-    // Five layers of 3 paths, budget 6: waves {0, 1}, {2, 3}, {4}.
-    std::atomic<int> clock{0};
-    std::vector<int> began(5, -1), ended(5, -1), calls(5, 0);
-    optimised::InWaves({3, 3, 3, 3, 3}, 6, [&](std::size_t k) {
-        began[k] = clock++;
-        ++calls[k];
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        ended[k] = clock++;
-    });
-    EXPECT_EQ(calls, (std::vector<int>{1, 1, 1, 1, 1}));
-    const std::vector<std::vector<std::size_t>> waves{{0, 1}, {2, 3}, {4}};
-    for (std::size_t w = 0; w + 1 < waves.size(); ++w) {
-        for (std::size_t a : waves[w]) {
-            for (std::size_t b : waves[w + 1])
-                EXPECT_LT(ended[a], began[b]) << "layer " << b << " began before layer " << a << " ended";
-        }
     }
 }
 

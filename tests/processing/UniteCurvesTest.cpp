@@ -3,6 +3,7 @@
 // walk through the list, which is the rule as written (with the same-layer
 // condition), on drawings full of nearly meeting ends.
 #include "ProcessingTestSupport.h"
+#include "processing/EndGroups.h"
 #include "processing/PathProc.h"
 
 #include "model/DocContext.h"
@@ -493,25 +494,41 @@ void ExpectSameDrawings(const CDocData* a, const CDocData* b)
     }
 }
 
-TEST(UniteCurves, GridSearchJoinsExactlyAsAPlainWalkThroughTheList)
+// Two copies of one drawing, united by the service and by the plain walk:
+// alike, and fewer than `fewerThan` objects (the drawing does join).
+template <typename Make>
+void ExpectJoinsAsAPlainWalk(Make make, double tol, std::uint8_t cross, int fewerThan)
 {
     DOCCONTEXT ctx;
+    CDocData* fast = make();
+    CDocData* plain = make();
+    CPathProc::UniteCurves(fast, tol, cross, &ctx);
+    ReferenceUnite(plain, tol, cross, &ctx);
+    EXPECT_LT(CountObjects(fast), fewerThan);
+    ExpectSameDrawings(fast, plain);
+    DeleteObjectList(fast);
+    DeleteObjectList(plain);
+}
+
+TEST(UniteCurves, GridSearchJoinsExactlyAsAPlainWalkThroughTheList)
+{
     for (double tol : {0.001, 0.02}) {
         for (std::uint8_t cross : {0, 1}) {
             for (unsigned seed = 1; seed <= 12; ++seed) {
                 SCOPED_TRACE(testing::Message() << "tol " << tol << " cross " << int(cross) << " seed " << seed);
-                CDocData* fast = RandomDrawing(seed, 300, tol * 10.0);
-                CDocData* plain = RandomDrawing(seed, 300, tol * 10.0);
-                const int before = CountObjects(fast);
-                CPathProc::UniteCurves(fast, tol, cross, &ctx);
-                ReferenceUnite(plain, tol, cross, &ctx);
-                EXPECT_LT(CountObjects(fast), before); // the drawings do join
-                ExpectSameDrawings(fast, plain);
-                DeleteObjectList(fast);
-                DeleteObjectList(plain);
+                ExpectJoinsAsAPlainWalk([&] { return RandomDrawing(seed, 300, tol * 10.0); }, tol, cross, 300);
             }
         }
     }
+}
+
+// A piece from a to b on `layer`: a polyline, or a Bezier path whose
+// controls stand `bend` off its ends.
+CDocData* LineOrBezier(const XY& a, const XY& b, std::int32_t layer, bool bezier, double bend)
+{
+    if (!bezier)
+        return MakeLine({a, b}, layer);
+    return MakeBezier({a, {a.first + bend, a.second}, {b.first, b.second + bend}, b}, layer);
 }
 
 // Pieces scattered over a wide square, most of whose ends lie alone; some
@@ -546,10 +563,7 @@ CDocData* SparseDrawing(unsigned seed, int count, double join, double side)
         placed.push_back(a);
         placed.push_back(b);
         const int layer = pick(rng) % 2;
-        if (pick(rng) < 75)
-            objects.push_back(MakeLine({a, b}, layer));
-        else
-            objects.push_back(MakeBezier({a, {a.first + 1.0, a.second}, {b.first, b.second + 1.0}, b}, layer));
+        objects.push_back(LineOrBezier(a, b, layer, pick(rng) >= 75, 1.0));
     }
     return LinkObjectRange(objects);
 }
@@ -559,20 +573,11 @@ TEST(UniteCurves, LonelyEndsLeftOutOfTheSearchChangeNoJoin)
     // The search skips ends that no other end comes near; over a small and
     // a wide square (where the sorting cells grow) it must still join what
     // the plain walk joins, and nothing else.
-    DOCCONTEXT ctx;
     for (double side : {50.0, 4e7}) {
         for (unsigned seed = 1; seed <= 8; ++seed) {
             const std::uint8_t cross = seed % 2;
             SCOPED_TRACE(testing::Message() << "side " << side << " seed " << seed);
-            CDocData* fast = SparseDrawing(seed, 400, 0.01, side);
-            CDocData* plain = SparseDrawing(seed, 400, 0.01, side);
-            const int before = CountObjects(fast);
-            CPathProc::UniteCurves(fast, 0.001, cross, &ctx);
-            ReferenceUnite(plain, 0.001, cross, &ctx);
-            EXPECT_LT(CountObjects(fast), before);
-            ExpectSameDrawings(fast, plain);
-            DeleteObjectList(fast);
-            DeleteObjectList(plain);
+            ExpectJoinsAsAPlainWalk([&] { return SparseDrawing(seed, 400, 0.01, side); }, 0.001, cross, 400);
         }
     }
 }
@@ -626,20 +631,80 @@ CDocData* CrowdedDrawing(unsigned seed, int copies, double join)
 
 TEST(UniteCurves, EndsSharedByManyCopiesJoinAsAPlainWalkThroughTheList)
 {
-    DOCCONTEXT ctx;
     for (unsigned seed = 1; seed <= 4; ++seed) {
         for (std::uint8_t cross : {0, 1}) {
             SCOPED_TRACE(testing::Message() << "seed " << seed << " cross " << int(cross));
-            CDocData* fast = CrowdedDrawing(seed, 40, 0.01);
-            CDocData* plain = CrowdedDrawing(seed, 40, 0.01);
-            CPathProc::UniteCurves(fast, 0.001, cross, &ctx);
-            ReferenceUnite(plain, 0.001, cross, &ctx);
-            EXPECT_LT(CountObjects(fast), 40);
-            ExpectSameDrawings(fast, plain);
-            DeleteObjectList(fast);
-            DeleteObjectList(plain);
+            ExpectJoinsAsAPlainWalk([seed] { return CrowdedDrawing(seed, 40, 0.01); }, 0.001, cross, 40);
         }
     }
+}
+
+// Ends a hair apart, as CAD arithmetic leaves them, around the points of a
+// coarse lattice, on two layers; some ends lie about the join distance from
+// a lattice point, so that a search reaches some of the hair-apart ends
+// there and not others, and some lie anywhere near a lattice point.
+CDocData* HairApartDrawing(unsigned seed, int count, double join)
+{
+    std::mt19937 rng(seed);
+    std::uniform_int_distribution<int> lattice(0, 3);
+    std::uniform_int_distribution<int> pick(0, 99);
+    std::uniform_real_distribution<double> hair(-3e-7, 3e-7);
+    std::uniform_real_distribution<double> unit(-1.0, 1.0);
+    auto point = [&]() -> XY {
+        const double x = lattice(rng), y = lattice(rng);
+        const int how = pick(rng);
+        if (how < 70)
+            return {x + hair(rng), y + hair(rng)};
+        if (how < 85)
+            return {x + (how % 2 == 0 ? join : -join) + hair(rng), y + hair(rng)};
+        return {x + 0.7 * join * unit(rng), y + 0.7 * join * unit(rng)};
+    };
+    std::vector<CDocData*> objects;
+    for (int i = 0; i < count; ++i) {
+        const int layer = pick(rng) % 2;
+        const XY a = point(), b = point();
+        objects.push_back(LineOrBezier(a, b, layer, pick(rng) >= 75, 0.3));
+    }
+    return LinkObjectRange(objects);
+}
+
+TEST(UniteCurves, EndsAHairApartJoinAsAPlainWalkThroughTheList)
+{
+    for (unsigned seed = 1; seed <= 6; ++seed) {
+        SCOPED_TRACE(seed);
+        ExpectJoinsAsAPlainWalk([seed] { return HairApartDrawing(seed, 400, 0.01); }, 0.001, seed % 2, 200);
+    }
+}
+
+TEST(UniteCurves, StartsAHairApartAreLookedAtTogether)
+{
+    // 20,000 starts within 4e-6 of one point, searched from each in turn as
+    // the uniting does: each search takes the next start, so the pairs form,
+    // and the searches look at a few groups each, not at every start.
+    using plat::uniting::EndGroups;
+    constexpr std::uint32_t kStarts = 20000;
+    std::mt19937 rng(5);
+    std::uniform_real_distribution<double> hair(-2e-6, 2e-6);
+    std::vector<XY> starts;
+    EndGroups groups(0.01);
+    for (std::uint32_t k = 0; k < kStarts; ++k) {
+        starts.emplace_back(1000.0 + hair(rng), 1000.0 + hair(rng));
+        groups.Add(starts.back().first, starts.back().second, 0, k);
+    }
+    groups.Build();
+    std::vector<bool> alive(kStarts, true);
+    auto isAlive = [&](std::uint32_t k) { return alive[k]; };
+    std::uint32_t pairs = 0;
+    for (std::uint32_t k = 0; k < kStarts; ++k) {
+        if (!alive[k])
+            continue;
+        const std::uint32_t found = groups.FindEarliest(starts[k].first, starts[k].second, 0, k, isAlive);
+        ASSERT_EQ(found, k + 1);
+        alive[found] = false;
+        ++pairs;
+    }
+    EXPECT_EQ(pairs, kStarts / 2);
+    EXPECT_LT(groups.Looks(), 4u * kStarts);
 }
 
 TEST(UniteCurves, ListsLongerOrShorterThanTheLastOneJoinAlike)
