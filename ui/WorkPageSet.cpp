@@ -292,6 +292,9 @@ std::uint32_t CWorkPageSet::FillCount(double area, double item, double spacing, 
 
 void CWorkPageSet::SetOwner(DOCCONTEXT* context, plat::ViewWindow* view)
 {
+    // What is being typed belongs to the document it was typed for.
+    if (context != Context())
+        EndLive(true);
     StoreOwner(context, view);
 }
 

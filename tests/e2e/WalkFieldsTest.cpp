@@ -236,7 +236,9 @@ TEST_P(FieldWalk, EveryNumericFieldRefusesWhatItsRangeDoesNotTakeAndPressesLeave
     });
     EXPECT_EQ(status, 0);
     // The walk reached the fields it is there for.
-    EXPECT_GE(m_fields, 90);
+    // (The output page's feed and split fields are greyed while their
+    // switches are off.)
+    EXPECT_GE(m_fields, 85);
     EXPECT_GE(m_presses, 100);
     std::string all;
     for (const std::string& fault : m_faults)
