@@ -6,7 +6,6 @@
 // operator's to mend. Faults name the windows, tabs and fields.
 #include "E2eDialogs.h"
 #include "qtplatform/NumberEdit.h"
-#include "ui/MyTabCtrl.h"
 
 #include <QLineEdit>
 #include <QTabWidget>
@@ -148,25 +147,11 @@ TEST_P(FreshProfile, EveryPageAndDialogOpensUnmarkedAndLetsTheOperatorTabAndSwit
         CMainFrame* frame = app.MainFrame();
 
         // The work panel's pages, the optional ones too, each as the
-        // operator brings it forward.
-        for (plat::UINT page : {32886u, 32870u, 32889u})
-            frame->Router().Execute(page);
-        for (CMyTabCtrl* tabs : frame->findChildren<CMyTabCtrl*>()) {
-            for (int i = 0; i < tabs->count(); ++i) {
-                tabs->setCurrentIndex(i);
-                QCoreApplication::processEvents();
-                const QString where = QStringLiteral("page %1").arg(tabs->currentWidget()->objectName());
-                TakeMessages(where + QStringLiteral(" (switching)"));
-                Walk(where, tabs->currentWidget());
-            }
-            // Back to the first page: leaving the last one says nothing.
-            tabs->setCurrentIndex(0);
-            QCoreApplication::processEvents();
-            TakeMessages(QStringLiteral("work panel (back to the first page)"));
-        }
-        for (plat::UINT page : {32886u, 32870u, 32889u})
-            frame->Router().Execute(page);
-        QCoreApplication::processEvents();
+        // operator brings it forward; leaving the last one says nothing.
+        plat::ForEveryPage(frame, [&](const QString& name, QWidget* page) {
+            TakeMessages(name + QStringLiteral(" (switching)"));
+            Walk(name, page);
+        });
         TakeMessages(QStringLiteral("work panel (optional pages closed)"));
 
         plat::ForEveryDialog(program, canvas.Ctx(), frame,

@@ -218,17 +218,7 @@ TEST_P(FieldWalk, EveryNumericFieldRefusesWhatItsRangeDoesNotTakeAndPressesLeave
         CMainFrame* frame = app.MainFrame();
 
         // The work panel's pages, the optional ones too.
-        for (plat::UINT page : {32886u, 32870u, 32889u})
-            frame->Router().Execute(page);
-        for (CMyTabCtrl* tabs : frame->findChildren<CMyTabCtrl*>()) {
-            for (int i = 0; i < tabs->count(); ++i) {
-                tabs->setCurrentIndex(i);
-                QCoreApplication::processEvents();
-                WalkWindow(QStringLiteral("page %1").arg(tabs->currentWidget()->objectName()), tabs->currentWidget());
-            }
-        }
-        for (plat::UINT page : {32886u, 32870u, 32889u})
-            frame->Router().Execute(page);
+        plat::ForEveryPage(frame, [&](const QString& name, QWidget* page) { WalkWindow(name, page); });
 
         plat::ForEveryDialog(program, canvas.Ctx(), frame,
                              [&](const QString& name, CDialogBase& dialog) { WalkModal(name, dialog); });

@@ -69,6 +69,17 @@ protected:
         rect->m_pNext = m_doc.m_pFirst;
         m_doc.m_pFirst = rect;
     }
+    // A 30 x 20 mm drawing split into bands, on `heads` heads `pitch`
+    // world units apart.
+    void SplitHeads(std::uint16_t heads, double pitch)
+    {
+        AddRect(30.0, 20.0);
+        m_doc.m_pSplit = new SPLITFEED;
+        m_doc.m_pSplit->m_bOn = 1;
+        m_doc.m_pArray = new ARRAYREC;
+        m_doc.m_pArray->m_nCols = heads;
+        m_doc.m_pArray->m_dDx = pitch;
+    }
     void Type(int id, const char* text) { m_page.Edit(id)->setText(QString::fromLatin1(text)); }
     QString Text(int id) const { return m_page.Edit(id)->text(); }
     void Click(int id) { m_page.Check(id)->click(); }
@@ -164,12 +175,7 @@ TEST_F(OutputPage, SplitFeedOnAnEmptyDocumentGivesTwoHeadsAndOffRemovesTheHeadsA
 
 TEST_F(OutputPage, TypedHeadCountsAndSpacingsAreClampedAndReachTheArray)
 {
-    AddRect(30.0, 20.0);
-    m_doc.m_pSplit = new SPLITFEED;
-    m_doc.m_pSplit->m_bOn = 1;
-    m_doc.m_pArray = new ARRAYREC;
-    m_doc.m_pArray->m_nCols = 3;
-    m_doc.m_pArray->m_dDx = 1234.5678;
+    SplitHeads(3, 1234.5678);
     m_page.UpdateFromDocument();
     EXPECT_TRUE(m_page.Check(CWorkPageExport::IDC_HEADS_ON)->isChecked());
     EXPECT_EQ(m_page.m_nHeadCount, 3u);
@@ -212,12 +218,7 @@ TEST_F(OutputPage, AHeadSpacingRefusedAtTheEndLeavesTheHeadsAsBefore)
 {
     plat::RecordingPrompt prompt;
     plat::SetPrompt(&prompt);
-    AddRect(30.0, 20.0);
-    m_doc.m_pSplit = new SPLITFEED;
-    m_doc.m_pSplit->m_bOn = 1;
-    m_doc.m_pArray = new ARRAYREC;
-    m_doc.m_pArray->m_nCols = 2;
-    m_doc.m_pArray->m_dDx = 400.0;
+    SplitHeads(2, 400.0);
     m_page.show();
     QLineEdit* spacing = m_page.Edit(CWorkPageExport::IDC_HEAD_SPACING);
     ASSERT_TRUE(spacing->isEnabled());
