@@ -41,8 +41,18 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace plat {
+
+// A walk's faults, counted, one a line.
+inline std::string FaultText(const std::vector<std::string>& faults)
+{
+    std::string all = std::to_string(faults.size()) + " faults:\n";
+    for (const std::string& fault : faults)
+        all += fault + "\n";
+    return all;
+}
 
 // Every page of the work panel, the optional ones opened for the walk and
 // closed again, each brought forward and given to `visit` under its name.

@@ -162,10 +162,7 @@ TEST_P(FreshProfile, EveryPageAndDialogOpensUnmarkedAndLetsTheOperatorTabAndSwit
     // The walk reached the fields it is there for.
     EXPECT_GE(m_fields, 90);
     EXPECT_GE(m_tabs, 90);
-    std::string all;
-    for (const std::string& fault : m_faults)
-        all += fault + "\n";
-    EXPECT_TRUE(m_faults.empty()) << m_faults.size() << " faults:\n" << all;
+    EXPECT_TRUE(m_faults.empty()) << plat::FaultText(m_faults);
 }
 
 INSTANTIATE_TEST_SUITE_P(Languages, FreshProfile,

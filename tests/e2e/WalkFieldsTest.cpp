@@ -230,10 +230,7 @@ TEST_P(FieldWalk, EveryNumericFieldRefusesWhatItsRangeDoesNotTakeAndPressesLeave
     // switches are off.)
     EXPECT_GE(m_fields, 85);
     EXPECT_GE(m_presses, 100);
-    std::string all;
-    for (const std::string& fault : m_faults)
-        all += fault + "\n";
-    EXPECT_TRUE(m_faults.empty()) << m_faults.size() << " faults:\n" << all;
+    EXPECT_TRUE(m_faults.empty()) << plat::FaultText(m_faults);
 }
 
 INSTANTIATE_TEST_SUITE_P(Languages, FieldWalk,
