@@ -3,7 +3,9 @@
 // drawn and output without existing as objects; a real array makes the
 // copies as new objects. Each has a fill that works out how many copies fit
 // into an area (CWorkAutoArray). Gaps are shown in millimetres; the drawing
-// is in world units (0.1 mm).
+// is in world units (0.1 mm). The virtual array follows its fields as they
+// are typed, but only with values their ranges take; a value refused at the
+// end of the typing leaves the drawing and the page as before it.
 // Page 151 of the work panel; its texts come from "phase5:array-tool".
 #pragma once
 #include "WorkPageBase.h"
