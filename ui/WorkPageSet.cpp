@@ -748,6 +748,9 @@ void CWorkPageSet::RestoreLive()
         std::swap(live.node->m_pFeed, before.m_pFeed);
         std::swap(live.node->m_pSplit, before.m_pSplit);
         live.step->Withdraw();
+        // As after an undo: the tool may point into the objects just freed.
+        if (CDocState* tool = CurrentTool(ctx))
+            tool->Reset(0, ctx);
         const CGeoBox applied = ctx->m_rcSelect;
         ctx->m_rcSelect = live.select;
         RepaintArea(applied);
