@@ -95,6 +95,13 @@ CWorkPageExport::CWorkPageExport(QWidget* parent) : WorkPageBase(IDD, u"phase4:e
     SetNumberRanges(this, {IDC_HEAD_COUNT}, NumberRange::Count(1.0, kMaxHeads));
 }
 
+CWorkPageExport::~CWorkPageExport()
+{
+    // The spacing edit losing the focus as the page goes must not reach a
+    // page half destroyed.
+    disconnect(Edit(IDC_HEAD_SPACING), nullptr, this, nullptr);
+}
+
 void CWorkPageExport::BuildControls()
 {
     auto named = [](QWidget* w, int id) {

@@ -35,6 +35,7 @@ public:
     };
 
     explicit CWorkPageExport(QWidget* parent = nullptr);
+    ~CWorkPageExport() override;
 
     void SetOwner(DOCCONTEXT* context, plat::ViewWindow* view);
     // Loads the fields from the document; nothing without one.

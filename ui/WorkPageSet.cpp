@@ -242,7 +242,13 @@ struct CWorkPageSet::LiveEdit {
     }
 };
 
-CWorkPageSet::~CWorkPageSet() = default;
+CWorkPageSet::~CWorkPageSet()
+{
+    // An edit losing the focus as the page goes must not reach a page half
+    // destroyed.
+    for (int id : kVirtualEdits)
+        disconnect(Edit(id), nullptr, this, nullptr);
+}
 
 QLineEdit* CWorkPageSet::Edit(int id) const { return findChild<QLineEdit*>(QString::number(id)); }
 QCheckBox* CWorkPageSet::Check(int id) const { return findChild<QCheckBox*>(QString::number(id)); }
