@@ -14,6 +14,7 @@ namespace {
 constexpr double kLeast = 1e-5;
 // What a measured length loses at its two ends, in millimetres.
 constexpr double kMeasureLoss = 0.2;
+constexpr int kProposedLength = 100; // mm
 
 QLabel* MakeLabel(int id, QWidget* parent)
 {
@@ -40,7 +41,10 @@ CParamPageMachineResolution::CParamPageMachineResolution(double resolution, QWid
     grid->addWidget(MakeLabel(IDC_B_LABEL, this), 2, 0);
     m_b = new QLineEdit(this);
     m_b->setObjectName(QString::number(IDC_B));
-    // Both lengths divide.
+    // Both lengths divide. Proposed equal, which keeps the resolution: the
+    // operator replaces them, and their ranges take them meanwhile.
+    m_a->setText(QString::number(kProposedLength));
+    m_b->setText(QString::number(kProposedLength));
     SetNumberRange(m_a, NumberRange::Positive());
     SetNumberRange(m_b, NumberRange::Positive());
     grid->addWidget(m_b, 2, 1);

@@ -16,6 +16,7 @@ constexpr std::u16string_view kSection = u"phase24:plt-im-rs-calc";
 // A real size this close to 0 gives no resolution rather than a division.
 constexpr double kSmallestRealSize = 0.01;
 constexpr double kThinnestWidth = 0.9;
+constexpr int kProposedRealSize = 100; // mm
 
 } // namespace
 
@@ -30,6 +31,8 @@ CPltImportRsCalcDlg::CPltImportRsCalcDlg(QWidget* parent) : CDialogBase(IDD, kSe
     m_realSize = new QLineEdit(this);
     m_realSize->setObjectName(QString::number(IDC_REAL_SIZE));
     SetNumberRange(m_realSize, NumberRange::Positive());
+    // A size its own range takes, for the operator to replace.
+    m_realSize->setText(QString::number(kProposedRealSize));
     m_calculate = new CXPButton(QStringLiteral("Ok"), this);
     m_calculate->setObjectName(QString::number(IDC_CALCULATE));
     m_calculate->setDefault(true);
@@ -67,7 +70,6 @@ void CPltImportRsCalcDlg::OnInitDialog()
     m_formula->setText(QString::fromStdU16String(formula));
     SetTextFromSection(m_realSizeLabel, 4);
     SetTextFromSection(m_calculate, 6);
-    m_realSize->setText(QStringLiteral("0"));
 }
 
 bool CPltImportRsCalcDlg::OnOK()

@@ -22,7 +22,8 @@ public:
     explicit CShowGridDlg(QWidget* parent = nullptr);
 
     std::int32_t m_bShowGrid = 0;
-    double m_dLength = 0.0;
+    // The spacing the settings propose, which its own range takes.
+    double m_dLength = 100.0;
 
     QCheckBox* ShowCheck() const { return m_show; }
     QLineEdit* LengthEdit() const { return m_length; }

@@ -42,10 +42,14 @@ CWorkAutoArray::CWorkAutoArray(std::uint32_t mode, double areaW, double areaH, d
         layout->addWidget(edit, row, 1);
         ++row;
         SetNumberRange(edit, NumberRange::Length());
-        // Only a value the field takes goes on to the page's array.
-        connect(edit, &QLineEdit::textEdited, this, [this, edit] {
-            if (NumberEditTakes(edit))
-                Compute(true);
+        // Only values every field takes go on to the page's array: a text
+        // on its way to one ("", "1.") applies nothing.
+        connect(edit, &QLineEdit::textEdited, this, [this] {
+            for (int id : {IDC_AREA_W, IDC_AREA_H, IDC_SPACE_X, IDC_SPACE_Y}) {
+                if (!NumberEditTakes(Edit(id)))
+                    return;
+            }
+            Compute(true);
         });
     }
     auto* apply = new CXPButton(QStringLiteral("Apply"), this);
@@ -87,12 +91,5 @@ void CWorkAutoArray::Compute(bool live)
     m_nCountY = CWorkPageSet::FillCount(m_dAreaH, m_dItemH, m_dSpaceY, m_nCountY, most);
     if (!live || m_nMode != kModeVirtual || m_pPage == nullptr || (m_nCountX < 2 && m_nCountY < 2))
         return;
-    m_pPage->m_dVirtGapX = m_dSpaceX;
-    m_pPage->m_dVirtGapY = m_dSpaceY;
-    m_pPage->m_dFillW = m_dAreaW;
-    m_pPage->m_dFillH = m_dAreaH;
-    m_pPage->m_nVirtCols = m_nCountX;
-    m_pPage->m_nVirtRows = m_nCountY;
-    m_pPage->ShowFields();
-    m_pPage->VirtualArray();
+    m_pPage->FillEdit(m_nCountX, m_nCountY, m_dSpaceX, m_dSpaceY, m_dAreaW, m_dAreaH);
 }

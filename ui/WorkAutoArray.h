@@ -1,6 +1,7 @@
 // The auto-fill dialog of the array page: how many copies of an item fit
 // into an area with the given spacing. In virtual mode every change typed
-// that gives more than one copy is applied to the array page at once.
+// that leaves all four fields in range and gives more than one copy is
+// applied to the array page at once (CWorkPageSet::FillEdit).
 // Dialog 198; its texts come from "phase5:array-tool".
 #pragma once
 #include "qtplatform/DialogBase.h"

@@ -16,7 +16,9 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QShowEvent>
+#include <QTimer>
 
 #include <algorithm>
 #include <cmath>
@@ -93,6 +95,13 @@ CWorkPageExport::CWorkPageExport(QWidget* parent) : WorkPageBase(IDD, u"phase4:e
     SetNumberRanges(this, {IDC_HEAD_COUNT}, NumberRange::Count(1.0, kMaxHeads));
 }
 
+CWorkPageExport::~CWorkPageExport()
+{
+    // The spacing edit losing the focus as the page goes must not reach a
+    // page half destroyed.
+    disconnect(Edit(IDC_HEAD_SPACING), nullptr, this, nullptr);
+}
+
 void CWorkPageExport::BuildControls()
 {
     auto named = [](QWidget* w, int id) {
@@ -152,7 +161,9 @@ void CWorkPageExport::BuildControls()
     connect(Check(IDC_HEADS_ON), &QCheckBox::clicked, this, [this] { OnSplitHeads(); });
     connect(Edit(IDC_HEAD_COUNT), &QLineEdit::textChanged, this, [this] { OnHeadCountChange(); });
     connect(Edit(IDC_HEAD_SPACING), &QLineEdit::textChanged, this, [this] { OnHeadSpacingChange(); });
+    connect(Edit(IDC_HEAD_SPACING), &QLineEdit::editingFinished, this, [this] { OnHeadSpacingFinished(); });
     ShowHeadControls(false);
+    EnableBySwitches();
     WriteControls();
 }
 
@@ -190,6 +201,16 @@ void CWorkPageExport::hideEvent(QHideEvent* event)
     if (!event->spontaneous())
         WriteToDocument();
     WorkPageBase::hideEvent(event);
+}
+
+void CWorkPageExport::EnableBySwitches()
+{
+    const bool feed = Check(IDC_FEED_ON)->isChecked();
+    for (int id : {IDC_FEED_COUNT, IDC_FEED_LENGTH, IDC_FEED_DELAY})
+        Edit(id)->setEnabled(feed);
+    const bool split = Check(IDC_SPLIT_ON)->isChecked();
+    for (int id : {IDC_SPLIT_DISTANCE, IDC_RATIO})
+        Edit(id)->setEnabled(split);
 }
 
 void CWorkPageExport::ShowHeadControls(bool show)
@@ -249,6 +270,7 @@ void CWorkPageExport::ReadControls()
 
 void CWorkPageExport::WriteControls()
 {
+    m_spacingTyped = false;
     m_moving = true;
     Edit(IDC_FEED_COUNT)->setText(QString::number(m_nFeedCount));
     Edit(IDC_FEED_LENGTH)->setText(NumberText(m_dFeedLength));
@@ -316,6 +338,7 @@ void CWorkPageExport::UpdateFromDocument()
     }
     m_dRatio = machine != nullptr ? machine->m_ratio : 0.0;
     WriteControls();
+    EnableBySwitches();
 }
 
 void CWorkPageExport::OnFeedRepeat()
@@ -335,6 +358,7 @@ void CWorkPageExport::OnFeedRepeat()
         delete doc.m_pFeed;
         doc.m_pFeed = nullptr;
     }
+    EnableBySwitches();
 }
 
 void CWorkPageExport::OnSplitFeed()
@@ -378,6 +402,7 @@ void CWorkPageExport::OnSplitFeed()
             Repaint();
     }
     WriteControls();
+    EnableBySwitches();
 }
 
 void CWorkPageExport::OnSplitHeads()
@@ -428,21 +453,47 @@ void CWorkPageExport::OnHeadSpacingChange()
 {
     if (m_moving)
         return;
-    const QString text = Edit(IDC_HEAD_SPACING)->text();
-    if (text.endsWith(QLatin1Char('.')))
-        return;
-    double value = 0.0;
-    if (!ReadNumberText(text, value))
-        return;
-    m_dHeadSpacing = std::clamp(value, 0.0, kMaxSpacing);
     DOCCONTEXT* context = Context();
-    if (context != nullptr && context->m_pCurrent != nullptr && context->m_pCurrent->m_pArray != nullptr) {
-        context->m_pCurrent->m_pArray->m_dDx = m_dHeadSpacing * 10.0;
-        Repaint();
+    ARRAYREC* array = context != nullptr && context->m_pCurrent != nullptr ? context->m_pCurrent->m_pArray : nullptr;
+    QLineEdit* edit = Edit(IDC_HEAD_SPACING);
+    if (!m_spacingTyped) {
+        m_spacingTyped = true;
+        m_spacingBefore = m_dHeadSpacing;
+        m_pitchBefore = array != nullptr ? array->m_dDx : 0.0;
+        m_spacingTextBefore = NumberText(m_dHeadSpacing);
     }
-    // A number still being typed ("1.0", "2e") stays as typed.
-    if (m_dHeadSpacing != value)
-        ShowOnly(IDC_HEAD_SPACING, NumberText(m_dHeadSpacing));
+    // Only a value in range is applied; a text on its way to one ("",
+    // "1e") or one the range refuses leaves the spacing in force before
+    // the typing, and the text as typed.
+    double value = 0.0;
+    const bool taken = NumberEditTakes(edit) && ReadNumberEdit(edit, value);
+    m_dHeadSpacing = taken ? value : m_spacingBefore;
+    if (array != nullptr) {
+        const double pitch = taken ? m_dHeadSpacing * 10.0 : m_pitchBefore;
+        if (pitch != array->m_dDx) {
+            array->m_dDx = pitch;
+            Repaint();
+        }
+    }
+}
+
+void CWorkPageExport::OnHeadSpacingFinished()
+{
+    if (!m_spacingTyped)
+        return;
+    m_spacingTyped = false;
+    QLineEdit* edit = Edit(IDC_HEAD_SPACING);
+    QString message;
+    if (NumberEditTakes(edit, &message))
+        return;
+    // Refused: the spacing, the heads' array and the field are as before;
+    // the operator is told once the focus has settled.
+    ShowOnly(IDC_HEAD_SPACING, m_spacingTextBefore);
+    QPointer<QLineEdit> at(edit);
+    QTimer::singleShot(0, edit, [at, message] {
+        if (at != nullptr)
+            RefuseNumberEdit(at, message);
+    });
 }
 
 void CWorkPageExport::WriteToDocument()

@@ -35,6 +35,7 @@ public:
     };
 
     explicit CWorkPageExport(QWidget* parent = nullptr);
+    ~CWorkPageExport() override;
 
     void SetOwner(DOCCONTEXT* context, plat::ViewWindow* view);
     // Loads the fields from the document; nothing without one.
@@ -54,7 +55,8 @@ public:
     // The split-head controls are shown (split feed ticked).
     bool HeadControlsShown() const { return !m_headControlsHidden; }
 
-    std::int32_t m_nFeedCount = 0;
+    // One feed: a count the page's own check takes.
+    std::int32_t m_nFeedCount = 1;
     double m_dFeedLength = 0.0;
     double m_dFeedDelay = 0.0; // seconds
     double m_dSplitDistance = 0.0;
@@ -73,6 +75,12 @@ private:
     void ReadControls();
     void WriteControls();
     void ShowHeadControls(bool show);
+    // The feed and split fields are the operator's only while their switch
+    // is ticked.
+    void EnableBySwitches();
+    // The end of the typing of a head spacing: keeps it, or refuses it and
+    // takes back what it applied.
+    void OnHeadSpacingFinished();
     // Sets one edit's text without running its change handler.
     void ShowOnly(int id, const QString& text);
     MachineNode* CurrentMachine() const;
@@ -84,5 +92,11 @@ private:
     void ShapeArray(ARRAYREC& array) const;
 
     bool m_moving = false; // the fields are being moved into the controls
+    // A head spacing being typed, and the spacing, column pitch and text
+    // in force before it.
+    bool m_spacingTyped = false;
+    double m_spacingBefore = 0.0;
+    double m_pitchBefore = 0.0;
+    QString m_spacingTextBefore;
     bool m_headControlsHidden = true;
 };

@@ -22,9 +22,12 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QShowEvent>
+#include <QTimer>
 
 #include <algorithm>
+#include <iterator>
 #include <cmath>
 #include <limits>
 
@@ -43,6 +46,9 @@ constexpr double kDefaultAreaW = 9000.0;
 constexpr double kDefaultAreaH = 6000.0;
 // The pause between a fill's dialog and its array.
 constexpr int kFillPauseMs = 100;
+constexpr int kOutOfWorldText = 46;
+constexpr int kVirtualEdits[] = {CWorkPageSet::IDC_VIRT_COLS, CWorkPageSet::IDC_VIRT_GAP_X,
+                                 CWorkPageSet::IDC_VIRT_ROWS, CWorkPageSet::IDC_VIRT_GAP_Y};
 
 QString Text(std::u16string_view section, int k)
 {
@@ -95,7 +101,8 @@ double ReduceGap(double gap, double extent)
 
 } // namespace
 
-CWorkPageSet::CWorkPageSet(QWidget* parent) : WorkPageBase(IDD, u"phase5:array-tool", parent)
+CWorkPageSet::CWorkPageSet(QWidget* parent)
+    : WorkPageBase(IDD, u"phase5:array-tool", parent), m_live(std::make_unique<LiveEdit>())
 {
     auto edit = [this](int id) {
         auto* e = new QLineEdit(this);
@@ -187,17 +194,60 @@ CWorkPageSet::CWorkPageSet(QWidget* parent) : WorkPageBase(IDD, u"phase5:array-t
             VirtualArray();
     });
     // Only what the operator types acts: the page writing its own fields
-    // into the edits builds nothing. A typed count is brought into its
-    // range as it is typed.
-    connect(Edit(IDC_VIRT_COLS), &QLineEdit::textEdited, this, [this] { OnCountEdited(m_nVirtCols); });
-    connect(Edit(IDC_VIRT_ROWS), &QLineEdit::textEdited, this, [this] { OnCountEdited(m_nVirtRows); });
-    for (int id : {IDC_VIRT_GAP_X, IDC_VIRT_GAP_Y}) {
-        connect(Edit(id), &QLineEdit::textEdited, this, [this] {
-            ReadControls();
-            VirtualArray();
-        });
+    // into the edits builds nothing. Each key applies the fields once they
+    // all hold values their ranges take; the end of the typing (Enter, the
+    // focus leaving) keeps the result or refuses it.
+    for (int id : kVirtualEdits) {
+        QLineEdit* e = Edit(id);
+        connect(e, &QLineEdit::textEdited, this, [this, e] { OnVirtualEdited(e); });
+        connect(e, &QLineEdit::editingFinished, this, [this, e] { OnVirtualFinished(e); });
     }
     ShowFields();
+}
+
+// An edit of the virtual array as it is typed. The page and the drawing as
+// they were before its first key are kept; every key first takes back what
+// the keys before it applied, so the drawing always shows either the page
+// before the edit or the values typed, never a value met on the way that
+// the end refuses. What the edit applied is one undo step.
+struct CWorkPageSet::LiveEdit {
+    bool open = false;
+    QLineEdit* edit = nullptr; // null for the fill dialog
+    std::uint32_t cols = 1;
+    std::uint32_t rows = 1;
+    double gapX = 0.0;
+    double gapY = 0.0;
+    double fillW = 0.0;
+    double fillH = 0.0;
+    QString texts[std::size(kVirtualEdits)];
+    CGeoBox select;
+    CDocListNode* node = nullptr;
+    std::unique_ptr<CDocState::PendingStep> step;
+    // The values typed last are in range, but their copies would leave the
+    // world.
+    bool beyondWorld = false;
+    // The texts the page last wrote or an edit ended with, and the values
+    // the page then held.
+    QString settled[std::size(kVirtualEdits)];
+    double settledValues[std::size(kVirtualEdits)] = {};
+
+    void Settle(const CWorkPageSet& page)
+    {
+        const double values[] = {double(page.m_nVirtCols), page.m_dVirtGapX, double(page.m_nVirtRows),
+                                 page.m_dVirtGapY};
+        for (std::size_t i = 0; i < std::size(kVirtualEdits); ++i) {
+            settled[i] = page.Edit(kVirtualEdits[i])->text();
+            settledValues[i] = values[i];
+        }
+    }
+};
+
+CWorkPageSet::~CWorkPageSet()
+{
+    // An edit losing the focus as the page goes must not reach a page half
+    // destroyed.
+    for (int id : kVirtualEdits)
+        disconnect(Edit(id), nullptr, this, nullptr);
 }
 
 QLineEdit* CWorkPageSet::Edit(int id) const { return findChild<QLineEdit*>(QString::number(id)); }
@@ -219,19 +269,20 @@ void CWorkPageSet::OnInitDialog()
         SetTextFromSection(findChild<QWidget*>(QString::number(t.id)), t.entry);
 }
 
+// Both read the text as the field's check does, so a spelling the check
+// takes ("90.0", "1e2") is used as the number it spells.
 std::uint32_t CWorkPageSet::ReadCount(const QLineEdit* edit)
 {
-    bool ok = false;
-    const std::int64_t v = plat::ParseInt(edit->text().toStdString(), &ok);
-    if (!ok || v < 0)
+    double v = 0.0;
+    if (!ReadNumberEdit(edit, v) || v < 0.0 || v != std::trunc(v))
         return 0;
-    return v > static_cast<std::int64_t>(kMaxCount) ? kMaxCount : static_cast<std::uint32_t>(v);
+    return v > static_cast<double>(kMaxCount) ? kMaxCount : static_cast<std::uint32_t>(v);
 }
 
 double CWorkPageSet::ReadLength(const QLineEdit* edit)
 {
-    const double v = plat::ParseDouble(edit->text().toStdString());
-    return std::isfinite(v) ? v : 0.0;
+    double v = 0.0;
+    return ReadNumberEdit(edit, v) ? v : 0.0;
 }
 
 std::uint32_t CWorkPageSet::FillCount(double area, double item, double spacing, std::uint32_t current,
@@ -248,6 +299,9 @@ std::uint32_t CWorkPageSet::FillCount(double area, double item, double spacing, 
 
 void CWorkPageSet::SetOwner(DOCCONTEXT* context, plat::ViewWindow* view)
 {
+    // What is being typed belongs to the document it was typed for.
+    if (context != Context())
+        EndLive(true);
     StoreOwner(context, view);
 }
 
@@ -275,6 +329,7 @@ void CWorkPageSet::ShowFields()
     Check(IDC_VIRT_REV_Y)->setChecked(m_bVirtRevY);
     Check(IDC_REAL_REV_X)->setChecked(m_bRealRevX);
     Check(IDC_REAL_REV_Y)->setChecked(m_bRealRevY);
+    m_live->Settle(*this);
 }
 
 void CWorkPageSet::ReadControls()
@@ -349,15 +404,6 @@ void CWorkPageSet::UpdateFromSelection()
     ShowFields();
 }
 
-void CWorkPageSet::OnCountEdited(std::uint32_t& count)
-{
-    ReadControls();
-    if (count < 1)
-        count = 1;
-    ShowFields();
-    VirtualArray();
-}
-
 void CWorkPageSet::showEvent(QShowEvent* event)
 {
     WorkPageBase::showEvent(event);
@@ -368,8 +414,12 @@ void CWorkPageSet::showEvent(QShowEvent* event)
 void CWorkPageSet::hideEvent(QHideEvent* event)
 {
     WorkPageBase::hideEvent(event);
-    if (!event->spontaneous())
+    if (!event->spontaneous()) {
+        // Leaving the page ends what is being typed, as leaving the field does.
+        if (m_live->open && m_live->edit != nullptr)
+            OnVirtualFinished(m_live->edit);
         ReadControls();
+    }
 }
 
 void CWorkPageSet::RealArray()
@@ -488,20 +538,37 @@ void CWorkPageSet::VirtualArray()
     DOCCONTEXT* ctx = Context();
     if (ctx == nullptr || ctx->m_pCurrent == nullptr)
         return;
+    ReadControls();
+    ApplyVirtual(false);
+}
+
+bool CWorkPageSet::ApplyVirtual(bool live)
+{
+    DOCCONTEXT* ctx = Context();
+    if (ctx == nullptr || ctx->m_pCurrent == nullptr)
+        return false;
     if (ctx->m_rcSelect.IsEmpty()) {
         plat::MessageBox(Text(kErrorSection, kSelectFirstText).toStdU16String());
-        return;
+        return false;
     }
-    ReadControls();
     const std::uint32_t cols = std::min(m_nVirtCols, kMaxRecordCount);
     const std::uint32_t rows = std::min(m_nVirtRows, kMaxRecordCount);
     const bool copies = cols >= 1 && rows >= 1 && (cols >= 2 || rows >= 2);
     if (copies && !VirtualArrayInWorld(cols, rows)) {
-        CDocState::ReportOutOfWorld(ctx);
-        return;
+        // While typing the refusal waits for the end of the edit.
+        if (live)
+            m_live->beyondWorld = true;
+        else
+            CDocState::ReportOutOfWorld(ctx);
+        return false;
     }
     // One undo step for the whole array: the grouping takes none of its own.
-    CDocState::PushHistory(ctx);
+    if (!live) {
+        CDocState::PushHistory(ctx);
+    } else if (m_live->step == nullptr) {
+        m_live->step = std::make_unique<CDocState::PendingStep>(ctx);
+        m_live->node = ctx->m_pCurrent;
+    }
     CDocData*& first = ctx->m_pCurrent->m_pFirst;
     bool anySelected = false;
     bool groupSelected = false;
@@ -570,6 +637,7 @@ void CWorkPageSet::VirtualArray()
         withCopies += o->HasArrayCopies() ? 1 : 0;
     if (withCopies > kArrayObjectsWarned)
         plat::MessageBox(Text(kErrorSection, kManyArraysText).toStdU16String());
+    return true;
 }
 
 void CWorkPageSet::ShowObjectCount()
@@ -625,7 +693,9 @@ void CWorkPageSet::VirtualFill()
         m_dFillH = 1.0 + std::trunc(h / 10.0);
     CWorkAutoArray dlg(CWorkAutoArray::kModeVirtual, m_dFillW, m_dFillH, m_dVirtGapX, m_dVirtGapY, w / 10.0,
                        h / 10.0, this, this);
-    if (dlg.DoModal() != plat::IDOK)
+    const int answer = dlg.DoModal();
+    EndFillEdit(true);
+    if (answer != plat::IDOK)
         return;
     m_dVirtGapX = dlg.m_dSpaceX;
     m_dVirtGapY = dlg.m_dSpaceY;
@@ -636,4 +706,167 @@ void CWorkPageSet::VirtualFill()
     ShowFields();
     plat::Sleep(kFillPauseMs);
     VirtualArray();
+}
+
+void CWorkPageSet::BeginLive(QLineEdit* edit)
+{
+    LiveEdit& live = *m_live;
+    if (live.open && live.edit == edit)
+        return;
+    if (live.open) {
+        if (live.edit != nullptr)
+            OnVirtualFinished(live.edit);
+        else
+            EndLive(true);
+    }
+    live.open = true;
+    live.edit = edit;
+    live.cols = m_nVirtCols;
+    live.rows = m_nVirtRows;
+    live.gapX = m_dVirtGapX;
+    live.gapY = m_dVirtGapY;
+    live.fillW = m_dFillW;
+    live.fillH = m_dFillH;
+    live.beyondWorld = false;
+    live.node = nullptr;
+    live.select = Context() != nullptr ? Context()->m_rcSelect : CGeoBox();
+    // The text each field showed: the one the page last wrote or an edit
+    // ended with, as long as it still reads the page's value.
+    const double values[] = {double(m_nVirtCols), m_dVirtGapX, double(m_nVirtRows), m_dVirtGapY};
+    for (std::size_t i = 0; i < std::size(kVirtualEdits); ++i) {
+        const bool count = kVirtualEdits[i] == IDC_VIRT_COLS || kVirtualEdits[i] == IDC_VIRT_ROWS;
+        live.texts[i] = live.settledValues[i] == values[i]
+                            ? live.settled[i]
+                            : (count ? QString::number(values[i], 'f', 0) : FormatLength(values[i]));
+    }
+}
+
+void CWorkPageSet::RestoreLive()
+{
+    LiveEdit& live = *m_live;
+    DOCCONTEXT* ctx = Context();
+    if (live.step != nullptr && live.step->Taken() && ctx != nullptr && ctx->m_pCurrent == live.node &&
+        live.node->m_pOlder != nullptr) {
+        // The snapshot the step kept holds the drawing as it was: the live
+        // document takes a copy of it back, and the step is withdrawn.
+        CDocListNode before(*live.node->m_pOlder);
+        std::swap(live.node->m_pFirst, before.m_pFirst);
+        std::swap(live.node->m_pArray, before.m_pArray);
+        std::swap(live.node->m_pFeed, before.m_pFeed);
+        std::swap(live.node->m_pSplit, before.m_pSplit);
+        live.step->Withdraw();
+        // As after an undo: the tool may point into the objects just freed.
+        if (CDocState* tool = CurrentTool(ctx))
+            tool->Reset(0, ctx);
+        const CGeoBox applied = ctx->m_rcSelect;
+        ctx->m_rcSelect = live.select;
+        RepaintArea(applied);
+        RepaintArea(ctx->m_rcSelect);
+        ShowObjectCount();
+    }
+    // A history changed under the edit (another edit came between) keeps
+    // its step.
+    live.step.reset();
+    live.node = nullptr;
+    live.beyondWorld = false;
+    m_nVirtCols = live.cols;
+    m_nVirtRows = live.rows;
+    m_dVirtGapX = live.gapX;
+    m_dVirtGapY = live.gapY;
+    m_dFillW = live.fillW;
+    m_dFillH = live.fillH;
+}
+
+bool CWorkPageSet::ApplyLive()
+{
+    if (Context() == nullptr || Context()->m_pCurrent == nullptr)
+        return true;
+    return ApplyVirtual(true);
+}
+
+void CWorkPageSet::EndLive(bool keep)
+{
+    LiveEdit& live = *m_live;
+    if (!live.open)
+        return;
+    if (!keep) {
+        RestoreLive();
+        for (std::size_t i = 0; i < std::size(kVirtualEdits); ++i)
+            Edit(kVirtualEdits[i])->setText(live.texts[i]);
+    }
+    live.step.reset();
+    live.open = false;
+    live.edit = nullptr;
+    live.Settle(*this);
+}
+
+void CWorkPageSet::OnVirtualEdited(QLineEdit* edit)
+{
+    BeginLive(edit);
+    RestoreLive();
+    // A text on its way to a value ("", "-", "1.") applies nothing, nor does
+    // one its range refuses: the drawing stays as before the edit.
+    double values[std::size(kVirtualEdits)] = {};
+    for (std::size_t i = 0; i < std::size(kVirtualEdits); ++i) {
+        const QLineEdit* e = Edit(kVirtualEdits[i]);
+        if (!NumberEditTakes(e) || !ReadNumberEdit(e, values[i]))
+            return;
+    }
+    m_nVirtCols = static_cast<std::uint32_t>(values[0]);
+    m_dVirtGapX = values[1];
+    m_nVirtRows = static_cast<std::uint32_t>(values[2]);
+    m_dVirtGapY = values[3];
+    m_bVirtRevX = Check(IDC_VIRT_REV_X)->isChecked();
+    m_bVirtRevY = Check(IDC_VIRT_REV_Y)->isChecked();
+    if (!ApplyLive()) {
+        const bool beyond = m_live->beyondWorld;
+        RestoreLive();
+        m_live->beyondWorld = beyond;
+    }
+}
+
+void CWorkPageSet::OnVirtualFinished(QLineEdit* edit)
+{
+    LiveEdit& live = *m_live;
+    if (!live.open || live.edit != edit)
+        return;
+    QString message;
+    if (NumberEditTakes(edit, &message)) {
+        if (!live.beyondWorld) {
+            EndLive(true);
+            return;
+        }
+        message = QStringLiteral("%1: \"%2\": ").arg(NumberFieldName(edit), edit->text()) +
+                  Text(kErrorSection, kOutOfWorldText);
+    }
+    // Refused: the drawing, the page and the field are as before the edit;
+    // the operator is told once the focus has settled.
+    EndLive(false);
+    QPointer<QLineEdit> at(edit);
+    QTimer::singleShot(0, edit, [at, message] {
+        if (at != nullptr)
+            RefuseNumberEdit(at, message);
+    });
+}
+
+void CWorkPageSet::FillEdit(std::uint32_t cols, std::uint32_t rows, double gapX, double gapY, double fillW,
+                            double fillH)
+{
+    BeginLive(nullptr);
+    RestoreLive();
+    m_nVirtCols = cols;
+    m_nVirtRows = rows;
+    m_dVirtGapX = gapX;
+    m_dVirtGapY = gapY;
+    m_dFillW = fillW;
+    m_dFillH = fillH;
+    if (!ApplyLive())
+        RestoreLive();
+    ShowFields();
+}
+
+void CWorkPageSet::EndFillEdit(bool keep)
+{
+    if (m_live->open && m_live->edit == nullptr)
+        EndLive(keep);
 }

@@ -3,12 +3,15 @@
 // drawn and output without existing as objects; a real array makes the
 // copies as new objects. Each has a fill that works out how many copies fit
 // into an area (CWorkAutoArray). Gaps are shown in millimetres; the drawing
-// is in world units (0.1 mm).
+// is in world units (0.1 mm). The virtual array follows its fields as they
+// are typed, but only with values their ranges take; a value refused at the
+// end of the typing leaves the drawing and the page as before it.
 // Page 151 of the work panel; its texts come from "phase5:array-tool".
 #pragma once
 #include "WorkPageBase.h"
 
 #include <cstdint>
+#include <memory>
 
 class CGeoBox;
 
@@ -41,6 +44,7 @@ public:
     static constexpr int kTooLargeText = 24;
 
     explicit CWorkPageSet(QWidget* parent = nullptr);
+    ~CWorkPageSet() override;
 
     void SetOwner(DOCCONTEXT* context, plat::ViewWindow* view);
     // Loads the fields from the selection (and the controls from the
@@ -52,6 +56,14 @@ public:
     void VirtualArray();
     void RealFill();
     void VirtualFill();
+
+    // The virtual array as the fill dialog works it out while the operator
+    // types: applied when its copies stay within the world's reach, else the
+    // drawing and the page are as before the first of these calls. The
+    // values in force until then come back with EndFillEdit(false).
+    void FillEdit(std::uint32_t cols, std::uint32_t rows, double gapX, double gapY, double fillW, double fillH);
+    // Ends the fill dialog's edit: keeps what it applied, or takes it back.
+    void EndFillEdit(bool keep);
 
     // Moves the fields into the controls, and back.
     void ShowFields();
@@ -102,6 +114,21 @@ private:
     void VirtualPitch(double w, double h, double& dx, double& dy) const;
     // Whether the virtual array of cols x rows keeps within the world's reach.
     bool VirtualArrayInWorld(std::uint32_t cols, std::uint32_t rows) const;
-    void OnCountEdited(std::uint32_t& count);
     void ShowObjectCount();
+    // The virtual array from the page's fields; `push` takes an undo step.
+    // False when nothing was applied.
+    bool ApplyVirtual(bool push);
+
+    // An edit of a virtual field as it is typed (see the source).
+    struct LiveEdit;
+    void OnVirtualEdited(QLineEdit* edit);
+    void OnVirtualFinished(QLineEdit* edit);
+    void BeginLive(QLineEdit* edit);
+    // Takes back what the edit applied so far.
+    void RestoreLive();
+    // Applies the page's virtual fields within the edit; false (nothing
+    // applied) when the copies would leave the world.
+    bool ApplyLive();
+    void EndLive(bool keep);
+    std::unique_ptr<LiveEdit> m_live;
 };

@@ -274,16 +274,9 @@ void CWorkSetParameter::ShowRecord(const WorkParams& rec)
     m_bBorder = rec.m_border != 0 ? 1 : 0;
     m_bSweep = rec.m_sweep != 0 ? 1 : 0;
 
-    const std::pair<int, double> edits[] = {
-        {IDC_CUT_SPEED, m_dCutSpeed}, {IDC_FREE_SPEED, m_dFreeSpeed}, {IDC_SCAN_SPEED, m_dScanSpeed},
-        {IDC_CUT_MIN1, m_dCutMin1},   {IDC_CUT_MAX1, m_dCutMax1},     {IDC_CUT_MIN2, m_dCutMin2},
-        {IDC_CUT_MAX2, m_dCutMax2},   {IDC_SCAN_MIN1, m_dScanMin1},   {IDC_SCAN_MIN2, m_dScanMin2},
-        {IDC_SCAN_MAX1, m_dScanMax1}, {IDC_SCAN_MAX2, m_dScanMax2},   {IDC_PRECISION, m_dPrecision},
-        {IDC_INCLINE, m_dIncline},
-    };
-    for (const auto& [id, value] : edits) {
+    for (const auto& [id, value] : NumberFields()) {
         QSignalBlocker quiet(Edit(id));
-        Edit(id)->setText(NumberText(value));
+        Edit(id)->setText(NumberText(*value));
     }
     Check(IDC_CUT)->setChecked(m_bBorder != 0);
     Check(IDC_SCAN)->setChecked(m_bSweep != 0);
@@ -308,18 +301,67 @@ void CWorkSetParameter::ReadSwitches()
 bool CWorkSetParameter::ReadControls()
 {
     ReadSwitches();
-    const std::pair<int, double*> edits[] = {
-        {IDC_CUT_SPEED, &m_dCutSpeed}, {IDC_FREE_SPEED, &m_dFreeSpeed}, {IDC_CUT_MIN1, &m_dCutMin1},
-        {IDC_CUT_MAX1, &m_dCutMax1},   {IDC_CUT_MIN2, &m_dCutMin2},     {IDC_CUT_MAX2, &m_dCutMax2},
-        {IDC_SCAN_SPEED, &m_dScanSpeed}, {IDC_SCAN_MAX1, &m_dScanMax1}, {IDC_SCAN_MAX2, &m_dScanMax2},
-        {IDC_SCAN_MIN1, &m_dScanMin1}, {IDC_SCAN_MIN2, &m_dScanMin2},   {IDC_PRECISION, &m_dPrecision},
-        {IDC_INCLINE, &m_dIncline},
-    };
-    for (const auto& [id, value] : edits) {
+    for (const auto& [id, value] : NumberFields()) {
         if (!TakeNumberEdit(Edit(id), *value))
             return false;
     }
     return true;
+}
+
+std::array<std::pair<int, double*>, 13> CWorkSetParameter::NumberFields()
+{
+    return {{{IDC_CUT_SPEED, &m_dCutSpeed},
+             {IDC_FREE_SPEED, &m_dFreeSpeed},
+             {IDC_CUT_MIN1, &m_dCutMin1},
+             {IDC_CUT_MAX1, &m_dCutMax1},
+             {IDC_CUT_MIN2, &m_dCutMin2},
+             {IDC_CUT_MAX2, &m_dCutMax2},
+             {IDC_SCAN_SPEED, &m_dScanSpeed},
+             {IDC_SCAN_MAX1, &m_dScanMax1},
+             {IDC_SCAN_MAX2, &m_dScanMax2},
+             {IDC_SCAN_MIN1, &m_dScanMin1},
+             {IDC_SCAN_MIN2, &m_dScanMin2},
+             {IDC_PRECISION, &m_dPrecision},
+             {IDC_INCLINE, &m_dIncline}}};
+}
+
+std::array<double, 13> CWorkSetParameter::ShownValues(const WorkParams& rec) const
+{
+    return {ShownSpeed(rec.m_b_speed), ShownSpeed(rec.m_b_free_speed), rec.m_b_min_light1, rec.m_b_max_light1,
+            rec.m_b_min_light2,        rec.m_b_max_light2,             ShownSpeed(rec.m_s_speed),
+            rec.m_s_max_light1,        rec.m_s_max_light2,             rec.m_s_min_light1,
+            rec.m_s_min_light2,        rec.m_s_precision,              rec.m_s_incline};
+}
+
+void CWorkSetParameter::KeepValuesInForce()
+{
+    // A greyed field is not the operator's to mend, and its value would go
+    // on unseen to the layer, new drawings and the next start: a value its
+    // range refuses (read from a file, or typed before its switch went off)
+    // gives way to the dialog's own, else the layer's record's, else the
+    // program's default.
+    const WorkParams fresh{};
+    const WorkParams* rec = Record();
+    const std::array<double, 13> held = ShownValues(rec != nullptr ? *rec : fresh);
+    const std::array<double, 13> defaults = ShownValues(fresh);
+    const auto fields = NumberFields();
+    for (std::size_t i = 0; i < fields.size(); ++i) {
+        QLineEdit* edit = Edit(fields[i].first);
+        NumberRange range;
+        if (edit->isEnabled() || !GetNumberRange(edit, range) || NumberEditTakes(edit))
+            continue;
+        for (double value : {*fields[i].second, held[i], defaults[i]}) {
+            if (!range.Takes(value))
+                continue;
+            *fields[i].second = value;
+            {
+                QSignalBlocker quiet(edit);
+                edit->setText(NumberText(value));
+            }
+            MarkNumberEdit(edit);
+            break;
+        }
+    }
 }
 
 void CWorkSetParameter::UpdateEnabling()
@@ -348,6 +390,7 @@ void CWorkSetParameter::UpdateEnabling()
                 IDC_PRECISION, IDC_WORK_LEVEL, IDC_INCLINE, IDC_SCAN_MORE, IDC_SCAN_DEFAULT},
                false);
     }
+    KeepValuesInForce();
 }
 
 void CWorkSetParameter::OnInclineChanged()

@@ -10,9 +10,11 @@
 #include "settings/WorkParams.h"
 #include "settings/WorkSetParameterBase.h"
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <utility>
 
 class QCheckBox;
 class QComboBox;
@@ -116,6 +118,12 @@ private:
     double ShownSpeed(double mmPerSecond) const;
     double StoredSpeed(double shown) const;
     void OnInclineChanged();
+    // The number edits and the dialog values they hold, in one order.
+    std::array<std::pair<int, double*>, 13> NumberFields();
+    // A record's values as those edits show them, in the same order.
+    std::array<double, 13> ShownValues(const WorkParams& rec) const;
+    // A greyed edit whose value its range refuses shows the value in force.
+    void KeepValuesInForce();
     void RememberFolder(const std::string& path);
 
     WorkParams* m_pLayers;

@@ -37,11 +37,41 @@
 #include "ui/WorkSetParamCarve.h"
 #include "ui/WorkSetParamCut.h"
 #include "ui/WorkSetParameter.h"
+#include "ui/MyTabCtrl.h"
 
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace plat {
+
+// A walk's faults, counted, one a line.
+inline std::string FaultText(const std::vector<std::string>& faults)
+{
+    std::string all = std::to_string(faults.size()) + " faults:\n";
+    for (const std::string& fault : faults)
+        all += fault + "\n";
+    return all;
+}
+
+// Every page of the work panel, the optional ones opened for the walk and
+// closed again, each brought forward and given to `visit` under its name.
+inline void ForEveryPage(CMainFrame* frame, const std::function<void(const QString&, QWidget*)>& visit)
+{
+    constexpr UINT kOptionalPages[] = {32886u, 32870u, 32889u};
+    for (UINT page : kOptionalPages)
+        frame->Router().Execute(page);
+    for (CMyTabCtrl* tabs : frame->findChildren<CMyTabCtrl*>()) {
+        for (int i = 0; i < tabs->count(); ++i) {
+            tabs->setCurrentIndex(i);
+            QCoreApplication::processEvents();
+            visit(QStringLiteral("page %1").arg(tabs->currentWidget()->objectName()), tabs->currentWidget());
+        }
+    }
+    for (UINT page : kOptionalPages)
+        frame->Router().Execute(page);
+    QCoreApplication::processEvents();
+}
 
 inline void ForEveryDialog(const E2eProgram& program, DOCCONTEXT& ctx, CMainFrame* frame,
                            const std::function<void(const QString&, CDialogBase&)>& open)

@@ -149,6 +149,17 @@ inline E2eJobStage::Answerer DownloadDialogPressing(int buttonId)
     };
 }
 
+// Saves the document's job through the download dialog's save button.
+inline void SaveWorkFile(CMainFrame& frame, E2eJobStage& stage, const std::string& path)
+{
+    E2eJobStage::Progress progress;
+    stage.RunProgress(progress);
+    E2eJobStage::SaveAs(path);
+    stage.Answer(CWorkDownloadSet::IDD, DownloadDialogPressing(CWorkDownloadSet::IDC_SAVE_FILE));
+    QTest::mouseClick(WorkPage(frame).Button(CWorkPageWork::IDC_DOWNLOAD), Qt::LeftButton);
+    EXPECT_EQ(progress.result, IDOK) << path;
+}
+
 // The job name dialog answered with the name typed.
 inline E2eJobStage::Answerer JobNameTyping(const QString& name)
 {

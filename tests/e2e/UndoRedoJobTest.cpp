@@ -6,17 +6,6 @@
 
 namespace {
 
-// Saves the document's job through the download dialog's save button.
-void SaveWorkFile(CMainFrame& frame, plat::E2eJobStage& stage, const std::string& path)
-{
-    plat::E2eJobStage::Progress progress;
-    stage.RunProgress(progress);
-    plat::E2eJobStage::SaveAs(path);
-    stage.Answer(CWorkDownloadSet::IDD, plat::DownloadDialogPressing(CWorkDownloadSet::IDC_SAVE_FILE));
-    QTest::mouseClick(plat::WorkPage(frame).Button(CWorkPageWork::IDC_DOWNLOAD), Qt::LeftButton);
-    EXPECT_EQ(progress.result, plat::IDOK) << path;
-}
-
 std::string FileBytes(const std::string& path)
 {
     std::string bytes;
@@ -42,7 +31,7 @@ TEST(UndoRedoJob, UndoingAndRedoingEveryStepSinceTheImportSavesTheSameWorkFile)
         DOCCONTEXT& ctx = view.Context();
         CommandRouter& router = frame.Router();
         const int afterImport = plat::ImportMoveAndSetLayer(frame, view, stage);
-        SaveWorkFile(frame, stage, first);
+        plat::SaveWorkFile(frame, stage, first);
         const std::vector<CGeoBox> moved = plat::ObjectBoxes(ctx);
 
         const int steps = plat::HistoryDepth(ctx) - afterImport;
@@ -60,7 +49,7 @@ TEST(UndoRedoJob, UndoingAndRedoingEveryStepSinceTheImportSavesTheSameWorkFile)
         for (std::size_t i = 0; i < moved.size(); ++i)
             EXPECT_FALSE(redone[i].IsDifferent(moved[i])) << i;
 
-        SaveWorkFile(frame, stage, again);
+        plat::SaveWorkFile(frame, stage, again);
         EXPECT_EQ(FileBytes(again), FileBytes(first));
         EXPECT_TRUE(program.m_prompt.m_prompt.m_shown.empty());
         documents[0]->Document()->SetModifiedFlag(false);

@@ -183,10 +183,6 @@ protected:
 
     void WalkSpellings(const QString& at, QLineEdit* edit, const NumberRange& range, const QString& name)
     {
-        // The array page still sets its virtual counts as they are typed,
-        // each key read as a count of its own.
-        if (at.startsWith(QStringLiteral("page 151/1113")) || at.startsWith(QStringLiteral("page 151/1115")))
-            return;
         CMachineParamPage* page = MachinePageOf(edit);
         const QString clipboard = QGuiApplication::clipboard()->text();
         for (const Spelling& spelling : kSpellings) {
@@ -208,7 +204,9 @@ protected:
                     const QString message = QString::fromStdU16String(m_shown->back().text);
                     if (taken)
                         Fault(at, what + " refused, though it spells " + std::to_string(value));
-                    if (!message.contains(name) || !message.contains(edit->text()))
+                    // A live page puts the field back as it was before the
+                    // typing; the message still names what was typed.
+                    if (!message.contains(name) || !(message.contains(edit->text()) || message.contains(typed.trimmed())))
                         Fault(at, what + ": message \"" + message.toStdString() + "\" names not the field and value");
                     continue;
                 }
@@ -337,17 +335,7 @@ TEST_P(FieldWalk, EveryNumericFieldRefusesWhatItsRangeDoesNotTakeAndPressesLeave
         CMainFrame* frame = app.MainFrame();
 
         // The work panel's pages, the optional ones too.
-        for (plat::UINT page : {32886u, 32870u, 32889u})
-            frame->Router().Execute(page);
-        for (CMyTabCtrl* tabs : frame->findChildren<CMyTabCtrl*>()) {
-            for (int i = 0; i < tabs->count(); ++i) {
-                tabs->setCurrentIndex(i);
-                QCoreApplication::processEvents();
-                WalkWindow(QStringLiteral("page %1").arg(tabs->currentWidget()->objectName()), tabs->currentWidget());
-            }
-        }
-        for (plat::UINT page : {32886u, 32870u, 32889u})
-            frame->Router().Execute(page);
+        plat::ForEveryPage(frame, [&](const QString& name, QWidget* page) { WalkWindow(name, page); });
 
         plat::ForEveryDialog(program, canvas.Ctx(), frame,
                              [&](const QString& name, CDialogBase& dialog) { WalkModal(name, dialog); });
@@ -355,12 +343,11 @@ TEST_P(FieldWalk, EveryNumericFieldRefusesWhatItsRangeDoesNotTakeAndPressesLeave
     });
     EXPECT_EQ(status, 0);
     // The walk reached the fields it is there for.
-    EXPECT_GE(m_fields, 90);
+    // (The output page's feed and split fields are greyed while their
+    // switches are off.)
+    EXPECT_GE(m_fields, 85);
     EXPECT_GE(m_presses, 100);
-    std::string all;
-    for (const std::string& fault : m_faults)
-        all += fault + "\n";
-    EXPECT_TRUE(m_faults.empty()) << m_faults.size() << " faults:\n" << all;
+    EXPECT_TRUE(m_faults.empty()) << plat::FaultText(m_faults);
 }
 
 INSTANTIATE_TEST_SUITE_P(Languages, FieldWalk,

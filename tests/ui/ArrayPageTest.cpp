@@ -123,8 +123,11 @@ TEST_F(ArrayPage, TypedCountsAndGapsAreHeldAndOneByOneRemovesTheRecord)
 {
     AddSelectedPolyline();
     m_page.show();
+    // A count of 0 is out of range: nothing is applied and the text stays
+    // for the operator to mend.
     Type(CWorkPageSet::IDC_VIRT_COLS, QStringLiteral("0"));
-    EXPECT_EQ(m_page.Edit(CWorkPageSet::IDC_VIRT_COLS)->text(), QStringLiteral("1"));
+    EXPECT_EQ(m_page.Edit(CWorkPageSet::IDC_VIRT_COLS)->text(), QStringLiteral("0"));
+    EXPECT_EQ(First()->m_pArray, nullptr);
 
     Type(CWorkPageSet::IDC_VIRT_COLS, QStringLiteral("2"));
     Type(CWorkPageSet::IDC_VIRT_GAP_X, QStringLiteral("-25"));
@@ -132,16 +135,112 @@ TEST_F(ArrayPage, TypedCountsAndGapsAreHeldAndOneByOneRemovesTheRecord)
     EXPECT_EQ(m_page.Edit(CWorkPageSet::IDC_VIRT_GAP_X)->text(), QStringLiteral("-5"));
     EXPECT_DOUBLE_EQ(First()->m_pArray->m_dDx, 50.0);
 
-    // Bad numbers read 0 (a count of 0 then 1); a huge count stops at the
-    // record's largest.
+    // Texts that are no value in range apply nothing: the drawing is as
+    // before the gap was typed (gap 0), and a huge count does not reach
+    // the record.
     Type(CWorkPageSet::IDC_VIRT_GAP_X, QStringLiteral("nan"));
     EXPECT_DOUBLE_EQ(First()->m_pArray->m_dDx, 100.0);
+    Type(CWorkPageSet::IDC_VIRT_GAP_X, QStringLiteral("0"));
     Type(CWorkPageSet::IDC_VIRT_ROWS, QStringLiteral("99999999999"));
-    EXPECT_EQ(First()->m_pArray->m_nRows, 0xFFFF);
-    Type(CWorkPageSet::IDC_VIRT_ROWS, QStringLiteral("-3"));
-    Type(CWorkPageSet::IDC_VIRT_COLS, QStringLiteral("abc"));
+    EXPECT_EQ(First()->m_pArray->m_nRows, 1);
+    Type(CWorkPageSet::IDC_VIRT_ROWS, QStringLiteral("1"));
+    Type(CWorkPageSet::IDC_VIRT_COLS, QStringLiteral("1"));
     EXPECT_EQ(m_page.Edit(CWorkPageSet::IDC_VIRT_COLS)->text(), QStringLiteral("1"));
     EXPECT_EQ(First()->m_pArray, nullptr);
+}
+
+// Keys as the operator types them into the shown page: "-1" over a
+// selected count of 1 applies nothing and Enter refuses it, naming the
+// field, with the field back at 1; End, Backspace empties the field (no
+// snapping back to 1) and "3" gives three copies, in one undo step.
+TEST_F(ArrayPage, CountTypedKeyByKeyIsRefusedWholeAndMayBeEmptiedOnTheWay)
+{
+    AddSelectedPolyline();
+    m_page.show();
+    QLineEdit* count = m_page.Edit(CWorkPageSet::IDC_VIRT_COLS);
+    ASSERT_EQ(count->text(), QStringLiteral("1"));
+    const std::uint64_t before = m_ctx.m_nChangeCount;
+    count->setFocus();
+    count->selectAll();
+    QTest::keyClicks(count, QStringLiteral("-1"));
+    EXPECT_EQ(count->text(), QStringLiteral("-1"));
+    EXPECT_EQ(First()->m_pArray, nullptr);
+    QTest::keyClick(count, Qt::Key_Return);
+    QCoreApplication::processEvents();
+    ASSERT_EQ(m_prompt.m_shown.size(), 1u);
+    const QString message = QString::fromStdU16String(m_prompt.m_shown[0].text);
+    EXPECT_TRUE(message.contains(QStringLiteral("Count")) && message.contains(QStringLiteral("\"-1\"")))
+        << message.toStdString();
+    EXPECT_EQ(count->text(), QStringLiteral("1"));
+    EXPECT_EQ(count->selectedText(), QStringLiteral("1"));
+    EXPECT_EQ(First()->m_pArray, nullptr);
+    EXPECT_EQ(m_ctx.m_nChangeCount, before);
+
+    QTest::keyClick(count, Qt::Key_End);
+    QTest::keyClick(count, Qt::Key_Backspace);
+    EXPECT_EQ(count->text(), QString());
+    EXPECT_EQ(First()->m_pArray, nullptr);
+    QTest::keyClick(count, Qt::Key_3);
+    QTest::keyClick(count, Qt::Key_Return);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(m_prompt.m_shown.size(), 1u);
+    ASSERT_NE(First()->m_pArray, nullptr);
+    EXPECT_EQ(First()->m_pArray->m_nCols, 3);
+    EXPECT_EQ(m_page.m_nVirtCols, 3u);
+    EXPECT_DOUBLE_EQ(m_ctx.m_rcSelect.Width(), 300.0);
+    EXPECT_EQ(m_ctx.m_nChangeCount, before + 1);
+}
+
+// 13 columns of the 10 mm wide polyline (x 1000..1100): a spacing of g mm
+// puts the last copy's right side at 1100 + 12 x (10 g + 100) world units,
+// within 1e9 up to g = 8,333,323. Typed key by key, "999999" is applied on
+// the way, "9999999" and "99999999" are not, and Enter refuses the end,
+// naming the field: the drawing, the page and the field are as before the
+// spacing was typed, and the history holds the columns' step only.
+TEST_F(ArrayPage, SpacingTypedKeyByKeyBeyondTheWorldIsRefusedAndLeavesEverythingAsBefore)
+{
+    AddSelectedPolyline();
+    m_page.show();
+    QLineEdit* count = m_page.Edit(CWorkPageSet::IDC_VIRT_COLS);
+    QLineEdit* gap = m_page.Edit(CWorkPageSet::IDC_VIRT_GAP_X);
+    count->setFocus();
+    count->selectAll();
+    QTest::keyClicks(count, QStringLiteral("13"));
+    QTest::keyClick(count, Qt::Key_Return);
+    ASSERT_NE(First()->m_pArray, nullptr);
+    ASSERT_EQ(First()->m_pArray->m_nCols, 13);
+    const std::uint64_t before = m_ctx.m_nChangeCount;
+    const CGeoBox box = m_ctx.m_rcSelect;
+    EXPECT_DOUBLE_EQ(box.Width(), 1300.0);
+
+    gap->setFocus();
+    gap->selectAll();
+    for (QChar key : QStringLiteral("99999999")) {
+        QTest::keyClicks(gap, QString(key));
+        if (gap->text() == QStringLiteral("999999")) {
+            ASSERT_NE(First()->m_pArray, nullptr);
+            EXPECT_DOUBLE_EQ(First()->m_pArray->m_dDx, 10000090.0);
+        }
+    }
+    EXPECT_DOUBLE_EQ(First()->m_pArray->m_dDx, 100.0) << "a value beyond the world was applied";
+    EXPECT_TRUE(m_prompt.m_shown.empty()) << "refused before the end of the typing";
+    QTest::keyClick(gap, Qt::Key_Return);
+    QCoreApplication::processEvents();
+    ASSERT_EQ(m_prompt.m_shown.size(), 1u);
+    const QString message = QString::fromStdU16String(m_prompt.m_shown[0].text);
+    EXPECT_TRUE(message.contains(QStringLiteral("Spacing")) && message.contains(QStringLiteral("99999999")) &&
+                message.contains(QStringLiteral("100 km")))
+        << message.toStdString();
+    EXPECT_EQ(gap->text(), QStringLiteral("0"));
+    EXPECT_EQ(m_page.m_dVirtGapX, 0.0);
+    EXPECT_EQ(plat::CountObjects(First()), 1);
+    EXPECT_EQ(First()->m_pArray->m_nCols, 13);
+    EXPECT_DOUBLE_EQ(First()->m_pArray->m_dDx, 100.0);
+    EXPECT_EQ(m_ctx.m_rcSelect.m_xmin, box.m_xmin);
+    EXPECT_EQ(m_ctx.m_rcSelect.m_xmax, box.m_xmax);
+    EXPECT_EQ(m_ctx.m_nChangeCount, before);
+    ASSERT_TRUE(CDocState::Undo(&m_ctx));
+    EXPECT_EQ(First()->m_pArray, nullptr) << "the spacing left a step of its own";
 }
 
 TEST_F(ArrayPage, BitmapNeverCarriesAnArrayAndAnEmptySelectionOnlyWarns)
@@ -299,6 +398,47 @@ TEST_F(ArrayPage, VirtualFillAppliesWhileTypingOnlyOnceACountPassesOne)
     m_page.VirtualFill();
     EXPECT_GE(changes, 1);
     EXPECT_EQ(m_page.m_nVirtCols, 2u);
+}
+
+// The fill dialog over a 10 x 5 mm polyline 90 km out (x 9e8 .. 9e8 +
+// 100): an area 100 mm wide with 10 mm spacing gives 5 columns, applied as
+// typed; an emptied spacing applies nothing; an area of 99,999,999 mm with
+// 9,990 mm spacing gives 10,000 columns 10 m apart, whose last ends
+// 999,900,100 units further, beyond the world: the drawing and the page go
+// back to before the dialog's edit.
+TEST_F(ArrayPage, VirtualFillAppliesOnlyValuesInRangeAndWithinTheWorld)
+{
+    CDocData* line = AddSelectedPolyline();
+    line->Move(CGeoPoint(0.0, 0.0), CGeoPoint(9e8 - 1000.0, 0.0), &m_ctx);
+    line->RecalcBoundRect(&m_ctx);
+    m_ctx.m_rcSelect = line->GetBoundRect();
+    CDialogBase::SetModalAnswerForTesting([&](CDialogBase& dlg) {
+        auto& fill = static_cast<CWorkAutoArray&>(dlg);
+        QLineEdit* width = fill.Edit(CWorkAutoArray::IDC_AREA_W);
+        QLineEdit* spacing = fill.Edit(CWorkAutoArray::IDC_SPACE_X);
+        spacing->selectAll();
+        QTest::keyClicks(spacing, QStringLiteral("10"));
+        width->selectAll();
+        QTest::keyClicks(width, QStringLiteral("100"));
+        EXPECT_NE(First()->m_pArray, nullptr);
+        EXPECT_EQ(m_page.m_nVirtCols, 5u);
+        spacing->selectAll();
+        QTest::keyClick(spacing, Qt::Key_Backspace);
+        EXPECT_EQ(m_page.m_nVirtCols, 5u) << "an empty spacing was applied";
+        QTest::keyClicks(spacing, QStringLiteral("9990"));
+        width->selectAll();
+        QTest::keyClicks(width, QStringLiteral("99999999"));
+        EXPECT_EQ(First()->m_pArray, nullptr);
+        EXPECT_EQ(m_page.m_nVirtCols, 1u);
+        EXPECT_EQ(m_page.Edit(CWorkPageSet::IDC_VIRT_COLS)->text(), QStringLiteral("1"));
+        EXPECT_DOUBLE_EQ(m_ctx.m_rcSelect.Width(), 100.0);
+        return plat::IDCANCEL;
+    });
+    const std::uint64_t before = m_ctx.m_nChangeCount;
+    m_page.VirtualFill();
+    EXPECT_EQ(m_ctx.m_nChangeCount, before);
+    EXPECT_EQ(plat::CountObjects(First()), 1);
+    EXPECT_TRUE(m_prompt.m_shown.empty());
 }
 
 } // namespace

@@ -277,7 +277,8 @@ TEST_F(ImportDialogs, CalculatorDividesTheLargerMeasureByTheRealSizeWithoutDivid
             EXPECT_EQ(calc.windowTitle(), QStringLiteral("PLT Import Resolution"));
             EXPECT_EQ(calc.Formula()->text(),
                       QStringLiteral("Resolution = PLT Maximum %1 ÷ Real Size (mm)").arg(QLatin1String(measure)));
-            EXPECT_EQ(calc.RealSize()->text(), QStringLiteral("0"));
+            // A proposal its own range takes: 0 would be refused at once.
+            EXPECT_EQ(calc.RealSize()->text(), QStringLiteral("100"));
             return plat::IDCANCEL;
         });
         calc.DoModal();

@@ -7,7 +7,9 @@
 #include "model/DocDataRect.h"
 #include "model/DocListNode.h"
 #include "model/DocState.h"
+#include "platform/Prompt.h"
 #include "platform/ViewWindow.h"
+#include "qtplatform/NumberEdit.h"
 #include "platform/WorkFolder.h"
 #include "settings/MacInfoFile.h"
 #include "settings/MachineNode.h"
@@ -16,6 +18,7 @@
 
 #include <QCheckBox>
 #include <QLineEdit>
+#include <QTest>
 
 #include <filesystem>
 #include <memory>
@@ -65,6 +68,17 @@ protected:
         auto* rect = new CDocDataRect(box, &m_context, 0);
         rect->m_pNext = m_doc.m_pFirst;
         m_doc.m_pFirst = rect;
+    }
+    // A 30 x 20 mm drawing split into bands, on `heads` heads `pitch`
+    // world units apart.
+    void SplitHeads(std::uint16_t heads, double pitch)
+    {
+        AddRect(30.0, 20.0);
+        m_doc.m_pSplit = new SPLITFEED;
+        m_doc.m_pSplit->m_bOn = 1;
+        m_doc.m_pArray = new ARRAYREC;
+        m_doc.m_pArray->m_nCols = heads;
+        m_doc.m_pArray->m_dDx = pitch;
     }
     void Type(int id, const char* text) { m_page.Edit(id)->setText(QString::fromLatin1(text)); }
     QString Text(int id) const { return m_page.Edit(id)->text(); }
@@ -161,12 +175,7 @@ TEST_F(OutputPage, SplitFeedOnAnEmptyDocumentGivesTwoHeadsAndOffRemovesTheHeadsA
 
 TEST_F(OutputPage, TypedHeadCountsAndSpacingsAreClampedAndReachTheArray)
 {
-    AddRect(30.0, 20.0);
-    m_doc.m_pSplit = new SPLITFEED;
-    m_doc.m_pSplit->m_bOn = 1;
-    m_doc.m_pArray = new ARRAYREC;
-    m_doc.m_pArray->m_nCols = 3;
-    m_doc.m_pArray->m_dDx = 1234.5678;
+    SplitHeads(3, 1234.5678);
     m_page.UpdateFromDocument();
     EXPECT_TRUE(m_page.Check(CWorkPageExport::IDC_HEADS_ON)->isChecked());
     EXPECT_EQ(m_page.m_nHeadCount, 3u);
@@ -185,21 +194,85 @@ TEST_F(OutputPage, TypedHeadCountsAndSpacingsAreClampedAndReachTheArray)
     Type(CWorkPageExport::IDC_HEAD_COUNT, "1.2e1");
     EXPECT_EQ(m_doc.m_pArray->m_nCols, 12);
 
+    // A spacing out of range applies nothing and stays as typed for the
+    // operator to mend; texts are never rewritten under the cursor.
     Type(CWorkPageExport::IDC_HEAD_SPACING, "-5");
-    EXPECT_EQ(Text(CWorkPageExport::IDC_HEAD_SPACING), "0");
-    EXPECT_EQ(m_doc.m_pArray->m_dDx, 0.0);
-    // A number still being typed is left as it is.
+    EXPECT_EQ(Text(CWorkPageExport::IDC_HEAD_SPACING), "-5");
+    EXPECT_EQ(m_doc.m_pArray->m_dDx, 1234.5678);
     Type(CWorkPageExport::IDC_HEAD_SPACING, "1.0");
     EXPECT_EQ(Text(CWorkPageExport::IDC_HEAD_SPACING), "1.0");
     EXPECT_EQ(m_doc.m_pArray->m_dDx, 10.0);
     Type(CWorkPageExport::IDC_HEAD_SPACING, "2.");
-    EXPECT_EQ(m_doc.m_pArray->m_dDx, 10.0);
-    Type(CWorkPageExport::IDC_HEAD_SPACING, "inf");
-    EXPECT_EQ(m_doc.m_pArray->m_dDx, 10.0) << "a non-finite spacing changes nothing";
+    EXPECT_EQ(m_doc.m_pArray->m_dDx, 20.0);
     EXPECT_FALSE(m_view.m_invalidated.empty());
+    // A text that is no value brings the pitch in force before the typing
+    // back.
+    Type(CWorkPageExport::IDC_HEAD_SPACING, "inf");
+    EXPECT_EQ(m_doc.m_pArray->m_dDx, 1234.5678) << "a non-finite spacing changed the array";
+    Type(CWorkPageExport::IDC_HEAD_SPACING, "2");
 
     m_page.WriteToDocument();
     EXPECT_EQ(m_doc.m_pArray->m_dDy, 200.0) << "the row pitch is the objects' height";
+}
+
+// Keys typed into the head spacing: "150000000" is out of range (at most
+// 1e8 mm); "15000000" met on the way is applied, the last key takes it
+// back, Enter refuses the whole, naming the field, and the pitch, the page
+// and the field are as before.
+TEST_F(OutputPage, AHeadSpacingRefusedAtTheEndLeavesTheHeadsAsBefore)
+{
+    plat::RecordingPrompt prompt;
+    plat::SetPrompt(&prompt);
+    SplitHeads(2, 400.0);
+    m_page.show();
+    QLineEdit* spacing = m_page.Edit(CWorkPageExport::IDC_HEAD_SPACING);
+    ASSERT_TRUE(spacing->isEnabled());
+    ASSERT_EQ(spacing->text(), "40");
+    spacing->setFocus();
+    spacing->selectAll();
+    QTest::keyClicks(spacing, "15000000");
+    EXPECT_EQ(m_doc.m_pArray->m_dDx, 150000000.0);
+    QTest::keyClicks(spacing, "0");
+    EXPECT_EQ(m_doc.m_pArray->m_dDx, 400.0);
+    QTest::keyClick(spacing, Qt::Key_Return);
+    QCoreApplication::processEvents();
+    ASSERT_EQ(prompt.m_shown.size(), 1u);
+    const QString message = QString::fromStdU16String(prompt.m_shown[0].text);
+    EXPECT_TRUE(message.contains("Spacing") && message.contains("150000000")) << message.toStdString();
+    EXPECT_EQ(spacing->text(), "40");
+    EXPECT_EQ(m_doc.m_pArray->m_dDx, 400.0);
+    m_page.hide();
+    EXPECT_EQ(m_doc.m_pArray->m_dDx, 400.0);
+    EXPECT_EQ(m_page.m_dHeadSpacing, 40.0);
+    plat::SetPrompt(nullptr);
+}
+
+// A fresh page proposes one feed, a count its own check takes, and the
+// feed and split fields are greyed while their switches are off: none is
+// marked, none is checked, and ticking a switch hands its fields over.
+TEST_F(OutputPage, AFreshPageMarksNoFieldAndGreysTheFieldsOfSwitchesOff)
+{
+    AddMachine();
+    m_page.UpdateFromDocument();
+    EXPECT_EQ(Text(CWorkPageExport::IDC_FEED_COUNT), "1");
+    for (QLineEdit* edit : m_page.findChildren<QLineEdit*>())
+        EXPECT_FALSE(IsNumberEditMarked(edit)) << edit->objectName().toStdString();
+    for (int id : {CWorkPageExport::IDC_FEED_COUNT, CWorkPageExport::IDC_FEED_LENGTH,
+                   CWorkPageExport::IDC_FEED_DELAY, CWorkPageExport::IDC_SPLIT_DISTANCE, CWorkPageExport::IDC_RATIO})
+        EXPECT_FALSE(m_page.Edit(id)->isEnabled()) << id;
+    Type(CWorkPageExport::IDC_FEED_COUNT, "0");
+    EXPECT_TRUE(m_page.CheckNumberFields()) << "a greyed field held the operator";
+
+    Type(CWorkPageExport::IDC_FEED_COUNT, "1");
+    Click(CWorkPageExport::IDC_FEED_ON);
+    EXPECT_TRUE(m_page.Edit(CWorkPageExport::IDC_FEED_COUNT)->isEnabled());
+    ASSERT_NE(m_doc.m_pFeed, nullptr);
+    EXPECT_EQ(m_doc.m_pFeed->m_nCount, 1);
+    Click(CWorkPageExport::IDC_SPLIT_ON);
+    EXPECT_TRUE(m_page.Edit(CWorkPageExport::IDC_SPLIT_DISTANCE)->isEnabled());
+    EXPECT_TRUE(m_page.Edit(CWorkPageExport::IDC_RATIO)->isEnabled());
+    Click(CWorkPageExport::IDC_FEED_ON);
+    EXPECT_FALSE(m_page.Edit(CWorkPageExport::IDC_FEED_COUNT)->isEnabled());
 }
 
 TEST_F(OutputPage, WithoutAMachineNoCoefficientIsStoredAndNoMachineListWritten)

@@ -14,6 +14,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QLineEdit>
 #include <QTableWidget>
 
 namespace {
@@ -432,4 +433,43 @@ TEST_F(LayerListTest, SaveAppendsPrpAsksOnceOverAnExistingFileAndLoadReplacesOnl
     EXPECT_EQ(six->m_s_auto_cuiqi, 1);
     EXPECT_DOUBLE_EQ(six->m_s_z_rish, 0.25);
     EXPECT_EQ(FindLayerParams(g_settings.m_pLayers, 6), six);
+}
+
+// A parameter file with scanning off and a scan power of 777 %: the greyed
+// field shows the layer's 60 % in force, unmarked, OK stores 60, and
+// ticking Scan hands over 60. A refused 150 typed with Scan on gives way
+// to 60 when Scan is switched off again.
+TEST_F(LayerListTest, ARefusedValueInAGreyedFieldGivesWayToTheValueInForce)
+{
+    WorkParams* rec = FindLayerParams(g_settings.m_pLayers, 1);
+    rec->m_sweep = 0;
+    rec->m_s_light_def = 0;
+    rec->m_s_max_light1 = 60.0;
+    m_program->Write("scan.prp", "m_group_num\r\n1\r\nm_sweep\r\n0\r\nm_s_max_light1\r\n777\r\n");
+    CWorkSetParameter::SetFileChooser([&](bool, const std::string&, std::string& path) {
+        path = m_program->Root() + "scan.prp";
+        return true;
+    });
+    CDialogBase::SetModalAnswerForTesting([&](CDialogBase& d) {
+        auto& p = static_cast<CWorkSetParameter&>(d);
+        p.OnLoad();
+        QLineEdit* power = p.Edit(CWorkSetParameter::IDC_SCAN_MAX1);
+        EXPECT_FALSE(power->isEnabled());
+        EXPECT_EQ(power->text(), QStringLiteral("60"));
+        EXPECT_FALSE(IsNumberEditMarked(power));
+        p.Check(CWorkSetParameter::IDC_SCAN)->click();
+        EXPECT_TRUE(power->isEnabled());
+        EXPECT_EQ(power->text(), QStringLiteral("60"));
+        power->setText(QStringLiteral("150"));
+        EXPECT_TRUE(IsNumberEditMarked(power));
+        p.Check(CWorkSetParameter::IDC_SCAN)->click();
+        EXPECT_EQ(power->text(), QStringLiteral("60"));
+        EXPECT_FALSE(IsNumberEditMarked(power));
+        static_cast<QDialog&>(p).accept();
+        return p.result() == QDialog::Accepted ? int(plat::IDOK) : int(plat::IDCANCEL);
+    });
+    EXPECT_EQ(CWorkSetParameter(g_settings.m_pLayers, 1, &m_context).DoModal(), plat::IDOK);
+    EXPECT_EQ(rec->m_s_max_light1, 60.0);
+    EXPECT_EQ(rec->m_sweep, 0);
+    EXPECT_TRUE(m_prompt.m_shown.empty());
 }
