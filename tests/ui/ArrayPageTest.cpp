@@ -74,6 +74,19 @@ protected:
         emit edit->textEdited(text);
     }
     CDocData* First() const { return m_ctx.m_pCurrent->m_pFirst; }
+    // The polyline, on the shown page, in 13 columns typed into Count.
+    void TypeThirteenColumns()
+    {
+        AddSelectedPolyline();
+        m_page.show();
+        QLineEdit* count = m_page.Edit(CWorkPageSet::IDC_VIRT_COLS);
+        count->setFocus();
+        count->selectAll();
+        QTest::keyClicks(count, QStringLiteral("13"));
+        QTest::keyClick(count, Qt::Key_Return);
+        ASSERT_NE(First()->m_pArray, nullptr);
+        ASSERT_EQ(First()->m_pArray->m_nCols, 13);
+    }
 
     std::unique_ptr<plat::ScratchProgram> m_program;
     std::array<std::u16string, kLanguageTableSize> m_table;
@@ -199,16 +212,8 @@ TEST_F(ArrayPage, CountTypedKeyByKeyIsRefusedWholeAndMayBeEmptiedOnTheWay)
 // spacing was typed, and the history holds the columns' step only.
 TEST_F(ArrayPage, SpacingTypedKeyByKeyBeyondTheWorldIsRefusedAndLeavesEverythingAsBefore)
 {
-    AddSelectedPolyline();
-    m_page.show();
-    QLineEdit* count = m_page.Edit(CWorkPageSet::IDC_VIRT_COLS);
+    ASSERT_NO_FATAL_FAILURE(TypeThirteenColumns());
     QLineEdit* gap = m_page.Edit(CWorkPageSet::IDC_VIRT_GAP_X);
-    count->setFocus();
-    count->selectAll();
-    QTest::keyClicks(count, QStringLiteral("13"));
-    QTest::keyClick(count, Qt::Key_Return);
-    ASSERT_NE(First()->m_pArray, nullptr);
-    ASSERT_EQ(First()->m_pArray->m_nCols, 13);
     const std::uint64_t before = m_ctx.m_nChangeCount;
     const CGeoBox box = m_ctx.m_rcSelect;
     EXPECT_DOUBLE_EQ(box.Width(), 1300.0);
@@ -257,15 +262,8 @@ TEST_F(ArrayPage, SpacingTypedKeyByKeyBeyondTheWorldIsRefusedAndLeavesEverything
 // spacing of 178,946 mm (12 x 178,956 + 10 = 2,147,482 mm) is applied.
 TEST_F(ArrayPage, CopiesBeyondWhatAJobHoldsAreRefusedNamingTheField)
 {
-    AddSelectedPolyline();
-    m_page.show();
-    QLineEdit* count = m_page.Edit(CWorkPageSet::IDC_VIRT_COLS);
+    ASSERT_NO_FATAL_FAILURE(TypeThirteenColumns());
     QLineEdit* gap = m_page.Edit(CWorkPageSet::IDC_VIRT_GAP_X);
-    count->setFocus();
-    count->selectAll();
-    QTest::keyClicks(count, QStringLiteral("13"));
-    QTest::keyClick(count, Qt::Key_Return);
-    ASSERT_NE(First()->m_pArray, nullptr);
     const std::uint64_t before = m_ctx.m_nChangeCount;
     const CGeoBox box = m_ctx.m_rcSelect;
 
