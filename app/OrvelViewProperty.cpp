@@ -86,8 +86,9 @@ void COrvelView::ShowSelectionSize(const CGeoBox& box)
         }
         return;
     }
-    // Cut, not rounded, to whole thousandths.
-    const auto cut = [](double v) { return MillimetreText(static_cast<int>(v * 1000.0) * 0.001); };
+    // Cut, not rounded, to whole thousandths; in doubles, as the world's
+    // 100 km are 1e11 thousandths, far beyond 32 bits.
+    const auto cut = [](double v) { return MillimetreText(std::trunc(v * 1000.0) * 0.001); };
     SetPropertyText(kPositionEdit, false, cut((box.m_xmin - kWorldOrigin) / 10.0));
     SetPropertyText(kPositionEdit, true, cut((box.m_ymin - kWorldOrigin) / 10.0));
     SetPropertyText(kSizeEdit, false, cut(box.Width() / 10.0));

@@ -27,6 +27,9 @@ inline std::int64_t TruncToInt64(double v)
     return static_cast<std::int64_t>(v);
 }
 
+// The program refuses a job with a coordinate or frame length that would
+// clamp here (processing/JobReach.h); the clamp keeps other callers from
+// wrapping.
 inline std::int32_t ClampToInt32(std::int64_t v)
 {
     return static_cast<std::int32_t>(std::clamp<std::int64_t>(

@@ -11,6 +11,7 @@
 #include "platform/RecordPool.h"
 #include "platform/SerialPorts.h"
 #include "processing/FileTrans.h"
+#include "processing/JobReach.h"
 #include "processing/JobRecords.h"
 #include "settings/LanguageTable.h"
 #include "settings/MachineNode.h"
@@ -22,8 +23,10 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <system_error>
 #include <utility>
@@ -58,6 +61,7 @@ constexpr int kSentStatus = 31;
 constexpr int kSavedStatus = 32;
 constexpr int kNotWrittenText = 13; // behind the path
 constexpr int kBusyText = 38;
+constexpr int kBeyondJobReachText = 69;
 constexpr int kRefusedText = 39;
 constexpr int kNoThreadText = 40;
 constexpr int kFileUnreadableText = 43;
@@ -279,8 +283,12 @@ void CTransLoadProcessDlg::RunJob()
         // Built off this thread: the window goes on and Cancel works; the
         // bar's first part follows the build, the rest the transfer.
         m_buildShare = kBuildShare;
+        // Whether the job fits the stream is found where it was built: the
+        // walk goes over every segment.
+        auto fits = std::make_shared<std::atomic<bool>>(true);
         m_build->Start(
-            m_context, m_header, m_pathUtf8, true, {}, [this](bool ok, WORKHEAD& built) { OnJobBuilt(ok, built); },
+            m_context, m_header, m_pathUtf8, true, [fits](WORKHEAD& job) { *fits = JobFitsStream(job); },
+            [this, fits](bool ok, WORKHEAD& built) { OnJobBuilt(ok, built, *fits); },
             [this](int permille) { m_progress->setValue(permille * kBuildShare / plat::WorkControl::kWhole); });
         return;
     }
@@ -299,12 +307,18 @@ bool CTransLoadProcessDlg::Building() const
     return m_build->Running();
 }
 
-void CTransLoadProcessDlg::OnJobBuilt(bool ok, WORKHEAD& built)
+void CTransLoadProcessDlg::OnJobBuilt(bool ok, WORKHEAD& built, bool fitsStream)
 {
     if (m_ended)
         return;
     if (!ok) {
         Fail(kNotGeneratedText);
+        return;
+    }
+    // A job the stream cannot hold would go out clamped, another job than
+    // the drawing's: refused before the work file is opened or a byte sent.
+    if (!fitsStream) {
+        Fail(kBeyondJobReachText);
         return;
     }
     // The header as the generation filled it, with the job's layers.

@@ -90,7 +90,7 @@ protected:
 
 private:
     void RunJob();
-    void OnJobBuilt(bool ok, WORKHEAD& built);
+    void OnJobBuilt(bool ok, WORKHEAD& built, bool fitsStream);
     // Hands the job (or the work file) to the machine's connection.
     void Transfer();
     // Transfer, at once when the start delay has passed, else when it has.

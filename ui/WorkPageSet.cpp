@@ -11,6 +11,7 @@
 #include "platform/NumText.h"
 #include "platform/Prompt.h"
 #include "platform/Sleep.h"
+#include "processing/JobReach.h"
 #include "processing/PathProc.h"
 #include "processing/SelectionGroups.h"
 #include "settings/LanguageTable.h"
@@ -47,6 +48,7 @@ constexpr double kDefaultAreaH = 6000.0;
 // The pause between a fill's dialog and its array.
 constexpr int kFillPauseMs = 100;
 constexpr int kOutOfWorldText = 46;
+constexpr int kBeyondJobReachText = 70;
 constexpr int kVirtualEdits[] = {CWorkPageSet::IDC_VIRT_COLS, CWorkPageSet::IDC_VIRT_GAP_X,
                                  CWorkPageSet::IDC_VIRT_ROWS, CWorkPageSet::IDC_VIRT_GAP_Y};
 
@@ -224,8 +226,8 @@ struct CWorkPageSet::LiveEdit {
     CDocListNode* node = nullptr;
     std::unique_ptr<CDocState::PendingStep> step;
     // The values typed last are in range, but their copies would leave the
-    // world.
-    bool beyondWorld = false;
+    // world or what a job can hold: the text that says so, else 0.
+    int refusal = 0;
     // The texts the page last wrote or an edit ended with, and the values
     // the page then held.
     QString settled[std::size(kVirtualEdits)];
@@ -520,17 +522,24 @@ void CWorkPageSet::VirtualPitch(double w, double h, double& dx, double& dy) cons
     dy = std::fabs(ReduceGap(m_dVirtGapY * 10.0, h) + h) * (m_bVirtRevY ? -1.0 : 1.0);
 }
 
-bool CWorkPageSet::VirtualArrayInWorld(std::uint32_t cols, std::uint32_t rows) const
+int CWorkPageSet::VirtualArrayRefusal(std::uint32_t cols, std::uint32_t rows) const
 {
     // The selection as the array will measure it: grouped, without the
     // copies of the arrays it replaces.
     const CGeoBox box = SelectionBox();
     if (box.IsEmpty())
-        return true;
+        return 0;
     double dx = 0.0, dy = 0.0;
     VirtualPitch(box.Width(), box.Height(), dx, dy);
     CDocData::ApplyOriginSign(dx, dy);
-    return WithCopies(box, (cols - 1.0) * dx, (rows - 1.0) * dy).InWorldRange();
+    const CGeoBox copies = WithCopies(box, (cols - 1.0) * dx, (rows - 1.0) * dy);
+    if (!copies.InWorldRange())
+        return kOutOfWorldText;
+    // A job carries its frame, the copies with it, in millimetres as 32-bit
+    // micrometres: copies spanning more could never be sent or saved.
+    if (!FitsJobStream(copies.Width() / 10.0) || !FitsJobStream(copies.Height() / 10.0))
+        return kBeyondJobReachText;
+    return 0;
 }
 
 void CWorkPageSet::VirtualArray()
@@ -554,12 +563,14 @@ bool CWorkPageSet::ApplyVirtual(bool live)
     const std::uint32_t cols = std::min(m_nVirtCols, kMaxRecordCount);
     const std::uint32_t rows = std::min(m_nVirtRows, kMaxRecordCount);
     const bool copies = cols >= 1 && rows >= 1 && (cols >= 2 || rows >= 2);
-    if (copies && !VirtualArrayInWorld(cols, rows)) {
+    if (const int refusal = copies ? VirtualArrayRefusal(cols, rows) : 0; refusal != 0) {
         // While typing the refusal waits for the end of the edit.
         if (live)
-            m_live->beyondWorld = true;
-        else
+            m_live->refusal = refusal;
+        else if (refusal == kOutOfWorldText)
             CDocState::ReportOutOfWorld(ctx);
+        else
+            plat::MessageBox(Text(kErrorSection, refusal).toStdU16String());
         return false;
     }
     // One undo step for the whole array: the grouping takes none of its own.
@@ -727,7 +738,7 @@ void CWorkPageSet::BeginLive(QLineEdit* edit)
     live.gapY = m_dVirtGapY;
     live.fillW = m_dFillW;
     live.fillH = m_dFillH;
-    live.beyondWorld = false;
+    live.refusal = 0;
     live.node = nullptr;
     live.select = Context() != nullptr ? Context()->m_rcSelect : CGeoBox();
     // The text each field showed: the one the page last wrote or an edit
@@ -768,7 +779,7 @@ void CWorkPageSet::RestoreLive()
     // its step.
     live.step.reset();
     live.node = nullptr;
-    live.beyondWorld = false;
+    live.refusal = 0;
     m_nVirtCols = live.cols;
     m_nVirtRows = live.rows;
     m_dVirtGapX = live.gapX;
@@ -819,9 +830,9 @@ void CWorkPageSet::OnVirtualEdited(QLineEdit* edit)
     m_bVirtRevX = Check(IDC_VIRT_REV_X)->isChecked();
     m_bVirtRevY = Check(IDC_VIRT_REV_Y)->isChecked();
     if (!ApplyLive()) {
-        const bool beyond = m_live->beyondWorld;
+        const int refusal = m_live->refusal;
         RestoreLive();
-        m_live->beyondWorld = beyond;
+        m_live->refusal = refusal;
     }
 }
 
@@ -832,12 +843,12 @@ void CWorkPageSet::OnVirtualFinished(QLineEdit* edit)
         return;
     QString message;
     if (NumberEditTakes(edit, &message)) {
-        if (!live.beyondWorld) {
+        if (live.refusal == 0) {
             EndLive(true);
             return;
         }
         message = QStringLiteral("%1: \"%2\": ").arg(NumberFieldName(edit), edit->text()) +
-                  Text(kErrorSection, kOutOfWorldText);
+                  Text(kErrorSection, live.refusal);
     }
     // Refused: the drawing, the page and the field are as before the edit;
     // the operator is told once the focus has settled.

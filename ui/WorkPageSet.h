@@ -112,8 +112,10 @@ private:
     void MeasureSelection(double& width, double& height) const;
     // The virtual array's steps for a selection of w x h, its gaps reduced.
     void VirtualPitch(double w, double h, double& dx, double& dy) const;
-    // Whether the virtual array of cols x rows keeps within the world's reach.
-    bool VirtualArrayInWorld(std::uint32_t cols, std::uint32_t rows) const;
+    // Why the virtual array of cols x rows is refused: the text saying its
+    // copies would leave the world's reach or what a job can hold; 0 when
+    // it is not.
+    int VirtualArrayRefusal(std::uint32_t cols, std::uint32_t rows) const;
     void ShowObjectCount();
     // The virtual array from the page's fields; `push` takes an undo step.
     // False when nothing was applied.

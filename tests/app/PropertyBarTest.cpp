@@ -130,6 +130,23 @@ TEST_F(PropertyBarTest, TheBoxIsShownCutToThousandthsAndAnEmptyOneAsEmptyEdits)
     EXPECT_EQ(Edit(32855)->text(), QStringLiteral("45"));
 }
 
+// Sizes and positions anywhere within the world's reach read true: beyond
+// 2^31 thousandths of a millimetre (2147.48 m) nothing wraps.
+TEST_F(PropertyBarTest, SizesAndPositionsBeyondTwoKilometresReadTrue)
+{
+    // 12 km wide, lower-left corner 6 km left of the origin: 1.2e8 and
+    // -6e7 world units of 0.1 mm.
+    AddRectangle(kWorldOrigin - 6e7, kWorldOrigin + 30000005.0, 1.2e8, 25.0);
+    EXPECT_EQ(Edit(32831)->text(), QStringLiteral("12000000.000 mm"));
+    EXPECT_EQ(Edit(32831, true)->text(), QStringLiteral("2.500 mm"));
+    EXPECT_EQ(Edit(32853)->text(), QStringLiteral("-6000000.000 mm"));
+    EXPECT_EQ(Edit(32853, true)->text(), QStringLiteral("3000000.500 mm"));
+    // The world's whole width, corner to corner: 200 km.
+    AddRectangle(-1e9, -1e9, 2e9, 2e9);
+    EXPECT_EQ(Edit(32831)->text(), QStringLiteral("200000000.000 mm"));
+    EXPECT_EQ(Edit(32853)->text(), QStringLiteral("-100050000.000 mm"));
+}
+
 // Shown values are cut to thousandths, but an untouched edit stands for the
 // exact value: focus in and out moves nothing and takes no step, and
 // changing only X keeps Y exact.

@@ -74,6 +74,19 @@ protected:
         emit edit->textEdited(text);
     }
     CDocData* First() const { return m_ctx.m_pCurrent->m_pFirst; }
+    // The polyline, on the shown page, in 13 columns typed into Count.
+    void TypeThirteenColumns()
+    {
+        AddSelectedPolyline();
+        m_page.show();
+        QLineEdit* count = m_page.Edit(CWorkPageSet::IDC_VIRT_COLS);
+        count->setFocus();
+        count->selectAll();
+        QTest::keyClicks(count, QStringLiteral("13"));
+        QTest::keyClick(count, Qt::Key_Return);
+        ASSERT_NE(First()->m_pArray, nullptr);
+        ASSERT_EQ(First()->m_pArray->m_nCols, 13);
+    }
 
     std::unique_ptr<plat::ScratchProgram> m_program;
     std::array<std::u16string, kLanguageTableSize> m_table;
@@ -199,16 +212,8 @@ TEST_F(ArrayPage, CountTypedKeyByKeyIsRefusedWholeAndMayBeEmptiedOnTheWay)
 // spacing was typed, and the history holds the columns' step only.
 TEST_F(ArrayPage, SpacingTypedKeyByKeyBeyondTheWorldIsRefusedAndLeavesEverythingAsBefore)
 {
-    AddSelectedPolyline();
-    m_page.show();
-    QLineEdit* count = m_page.Edit(CWorkPageSet::IDC_VIRT_COLS);
+    ASSERT_NO_FATAL_FAILURE(TypeThirteenColumns());
     QLineEdit* gap = m_page.Edit(CWorkPageSet::IDC_VIRT_GAP_X);
-    count->setFocus();
-    count->selectAll();
-    QTest::keyClicks(count, QStringLiteral("13"));
-    QTest::keyClick(count, Qt::Key_Return);
-    ASSERT_NE(First()->m_pArray, nullptr);
-    ASSERT_EQ(First()->m_pArray->m_nCols, 13);
     const std::uint64_t before = m_ctx.m_nChangeCount;
     const CGeoBox box = m_ctx.m_rcSelect;
     EXPECT_DOUBLE_EQ(box.Width(), 1300.0);
@@ -217,9 +222,16 @@ TEST_F(ArrayPage, SpacingTypedKeyByKeyBeyondTheWorldIsRefusedAndLeavesEverything
     gap->selectAll();
     for (QChar key : QStringLiteral("99999999")) {
         QTest::keyClicks(gap, QString(key));
+        // 99999 mm is applied on the way: 12 pitches of 100,009 mm. At
+        // 999999 mm the copies would span 12 x 1,000,009 + 10 mm, more than
+        // a job holds: the drawing is as before the edit.
+        if (gap->text() == QStringLiteral("99999")) {
+            ASSERT_NE(First()->m_pArray, nullptr);
+            EXPECT_DOUBLE_EQ(First()->m_pArray->m_dDx, 1000090.0);
+        }
         if (gap->text() == QStringLiteral("999999")) {
             ASSERT_NE(First()->m_pArray, nullptr);
-            EXPECT_DOUBLE_EQ(First()->m_pArray->m_dDx, 10000090.0);
+            EXPECT_DOUBLE_EQ(First()->m_pArray->m_dDx, 100.0);
         }
     }
     EXPECT_DOUBLE_EQ(First()->m_pArray->m_dDx, 100.0) << "a value beyond the world was applied";
@@ -241,6 +253,51 @@ TEST_F(ArrayPage, SpacingTypedKeyByKeyBeyondTheWorldIsRefusedAndLeavesEverything
     EXPECT_EQ(m_ctx.m_nChangeCount, before);
     ASSERT_TRUE(CDocState::Undo(&m_ctx));
     EXPECT_EQ(First()->m_pArray, nullptr) << "the spacing left a step of its own";
+}
+
+// The 10 mm polyline in 13 columns at a spacing of 999,999 mm spans
+// 12 x 1,000,009 + 10 = 12,000,118 mm: within the world's 100 km, beyond
+// the 2,147,483.647 mm a job carries. Typed, the refusal names the field;
+// from the button it is said alone; the drawing is left as it was. A
+// spacing of 178,946 mm (12 x 178,956 + 10 = 2,147,482 mm) is applied.
+TEST_F(ArrayPage, CopiesBeyondWhatAJobHoldsAreRefusedNamingTheField)
+{
+    ASSERT_NO_FATAL_FAILURE(TypeThirteenColumns());
+    QLineEdit* gap = m_page.Edit(CWorkPageSet::IDC_VIRT_GAP_X);
+    const std::uint64_t before = m_ctx.m_nChangeCount;
+    const CGeoBox box = m_ctx.m_rcSelect;
+
+    gap->setFocus();
+    gap->selectAll();
+    QTest::keyClicks(gap, QStringLiteral("999999"));
+    QTest::keyClick(gap, Qt::Key_Return);
+    QCoreApplication::processEvents();
+    ASSERT_EQ(m_prompt.m_shown.size(), 1u);
+    EXPECT_EQ(m_prompt.m_shown[0].text,
+              u"Spacing (mm): \"999999\": The change was not made: the array's copies would span more than a "
+              u"job can hold (2147.48 m).");
+    EXPECT_EQ(gap->text(), QStringLiteral("0"));
+    EXPECT_EQ(plat::CountObjects(First()), 1);
+    EXPECT_EQ(First()->m_pArray->m_nCols, 13);
+    EXPECT_DOUBLE_EQ(First()->m_pArray->m_dDx, 100.0);
+    EXPECT_FALSE(m_ctx.m_rcSelect.IsDifferent(box));
+    EXPECT_EQ(m_ctx.m_nChangeCount, before);
+
+    m_page.m_dVirtGapX = 999999.0;
+    m_page.ShowFields();
+    m_page.VirtualArray();
+    ASSERT_EQ(m_prompt.m_shown.size(), 2u);
+    EXPECT_EQ(m_prompt.m_shown[1].text,
+              u"The change was not made: the array's copies would span more than a job can hold (2147.48 m).");
+    EXPECT_DOUBLE_EQ(First()->m_pArray->m_dDx, 100.0);
+    EXPECT_EQ(m_ctx.m_nChangeCount, before);
+
+    m_page.m_dVirtGapX = 178946.0;
+    m_page.ShowFields();
+    m_page.VirtualArray();
+    EXPECT_EQ(m_prompt.m_shown.size(), 2u);
+    EXPECT_DOUBLE_EQ(First()->m_pArray->m_dDx, 1789560.0);
+    EXPECT_DOUBLE_EQ(m_ctx.m_rcSelect.Width(), 21474820.0);
 }
 
 TEST_F(ArrayPage, BitmapNeverCarriesAnArrayAndAnEmptySelectionOnlyWarns)
@@ -330,7 +387,9 @@ TEST_F(ArrayPage, RealCopiesBeyondTheWorldAreRefusedBeforeAnyIsMade)
 // A virtual array of three columns 50,000,000 mm apart reaches 2 x (5e8 +
 // 100) = 1,000,000,200 units beyond the polyline's side, which ever way the
 // machine's origin turns it: refused, the selection not even grouped. Two
-// columns 40,000,000 mm apart stay within reach.
+// columns 40,000,000 mm apart stay within the world but span more than a
+// job holds: refused as well. Two columns 2,000,000 mm apart (a pitch of
+// 2,000,010 mm) are applied.
 TEST_F(ArrayPage, VirtualCopiesBeyondTheWorldAreRefusedAndLeaveTheSelectionAlone)
 {
     CDocData* line = AddSelectedPolyline();
@@ -349,10 +408,18 @@ TEST_F(ArrayPage, VirtualCopiesBeyondTheWorldAreRefusedAndLeaveTheSelectionAlone
     m_page.m_dVirtGapX = 40000000.0;
     m_page.ShowFields();
     m_page.VirtualArray();
+    EXPECT_EQ(line->m_pArray, nullptr);
+    ASSERT_EQ(m_prompt.m_shown.size(), 2u);
+    EXPECT_EQ(m_prompt.m_shown[1].text,
+              u"The change was not made: the array's copies would span more than a job can hold (2147.48 m).");
+
+    m_page.m_dVirtGapX = 2000000.0;
+    m_page.ShowFields();
+    m_page.VirtualArray();
     ASSERT_NE(First()->m_pArray, nullptr);
     EXPECT_EQ(First()->m_pArray->m_nCols, 2);
-    EXPECT_DOUBLE_EQ(First()->m_pArray->m_dDx, 400000100.0);
-    EXPECT_EQ(m_prompt.m_shown.size(), 1u);
+    EXPECT_DOUBLE_EQ(First()->m_pArray->m_dDx, 20000100.0);
+    EXPECT_EQ(m_prompt.m_shown.size(), 2u);
 }
 
 TEST_F(ArrayPage, FillCountsFollowTheDialogsGuardAndNeverFallBelowOne)
