@@ -30,6 +30,11 @@ namespace {
 
 constexpr std::uint32_t kNoPoint = std::numeric_limits<std::uint32_t>::max();
 
+// Detail of the union this much smaller (in world units, 0.1 um) is left
+// out: a tenth of the micrometre the machine's lengths are given in, and
+// the distance within which the drawing's nodes are one point.
+constexpr double kSliverTol = 0.001;
+
 // Where two segments meet: t along the first, u along the second (0 to 1).
 struct Meet {
     double t, u;
@@ -345,10 +350,15 @@ std::vector<std::vector<RingPoint>> CleanOffsetLoops(const std::vector<RingPoint
     UnionMapper mapper(raw, frame);
     std::vector<Loop> loops;
     for (const ClipperLib::Path& contour : region) {
-        if (contour.size() < 3)
+        // Detail no cutter can show goes: where nearly parallel pieces of
+        // the ring overlap (the cut mitres of a row of sharp teeth), the
+        // union steps between them by far less than the tolerance. Ring
+        // points on the edges left are put back on them as before.
+        const ClipperLib::Path kept = WithoutSlivers(contour, std::ldexp(kSliverTol, frame.shift));
+        if (kept.size() < 3)
             continue;
         // Outlines come counter-clockwise, holes clockwise.
-        Loop loop = mapper.Map(contour, !ClipperLib::Orientation(contour));
+        Loop loop = mapper.Map(kept, !ClipperLib::Orientation(contour));
         // Outlines run the source's way round, holes the other way.
         const double area = TwiceArea(loop.points);
         if (area == 0.0)

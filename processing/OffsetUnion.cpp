@@ -44,6 +44,26 @@ Paths UnionOf(const Path& ring)
     return out;
 }
 
+// Vertices one left-out run may hold: the test of a run takes time growing
+// with its square.
+constexpr std::size_t kLongestSliverRun = 64;
+
+// True when p lies within `tolerance` of the segment a-c.
+bool NearSegment(const IntPoint& p, const IntPoint& a, const IntPoint& c, double tolerance)
+{
+    const double dx = static_cast<double>(c.X - a.X), dy = static_cast<double>(c.Y - a.Y);
+    const double px = static_cast<double>(p.X - a.X), py = static_cast<double>(p.Y - a.Y);
+    const double l2 = dx * dx + dy * dy, along = px * dx + py * dy;
+    double d2;
+    if (l2 == 0.0 || along <= 0.0)
+        d2 = px * px + py * py;
+    else if (along >= l2)
+        d2 = (px - dx) * (px - dx) + (py - dy) * (py - dy);
+    else
+        d2 = (px * dy - py * dx) * (px * dy - py * dx) / l2;
+    return d2 <= tolerance * tolerance;
+}
+
 class Strips {
 public:
     explicit Strips(const Path& ring) : m_ring(ring)
@@ -254,6 +274,32 @@ private:
 };
 
 } // namespace
+
+Path WithoutSlivers(const Path& loop, double tolerance)
+{
+    const std::size_t n = loop.size();
+    if (n < 4 || !(tolerance > 0.0))
+        return loop;
+    std::size_t start = 0;
+    for (std::size_t k = 1; k < n; ++k)
+        if (loop[k].Y < loop[start].Y || (loop[k].Y == loop[start].Y && loop[k].X < loop[start].X))
+            start = k;
+    auto at = [&](std::size_t k) -> const IntPoint& { return loop[(start + k) % n]; };
+    Path kept{at(0)};
+    // Each vertex goes while every vertex since the last one kept lies
+    // within the tolerance of the edge from that one to the next.
+    std::size_t anchor = 0;
+    for (std::size_t k = 1; k < n; ++k) {
+        bool goes = k - anchor <= kLongestSliverRun;
+        for (std::size_t j = anchor + 1; goes && j <= k; ++j)
+            goes = NearSegment(at(j), at(anchor), at(k + 1), tolerance);
+        if (!goes) {
+            kept.push_back(at(k));
+            anchor = k;
+        }
+    }
+    return kept;
+}
 
 Paths WindingRegion(Path ring, bool positive)
 {

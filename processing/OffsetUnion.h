@@ -16,6 +16,13 @@ namespace plat::offset {
 // Clipper throws.
 ClipperLib::Paths WindingRegion(ClipperLib::Path ring, bool positive);
 
+// The loop without the vertices that lie within `tolerance` (in the
+// frame's units) of the edge that would replace them: the dents and steps
+// where nearly parallel pieces of the ring overlap, and vertices closer
+// together than that. Every vertex left out lies within `tolerance` of the
+// loop that is given back; its lowest vertex always stays.
+ClipperLib::Path WithoutSlivers(const ClipperLib::Path& loop, double tolerance);
+
 // A point of the integer frame as one key (both coordinates lie below 2^31).
 inline std::uint64_t PointKey(const ClipperLib::IntPoint& p)
 {
