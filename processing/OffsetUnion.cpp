@@ -13,8 +13,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <unordered_map>
-#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -91,6 +89,7 @@ public:
             if (pieces[s].size() < 3)
                 continue;
             for (const Path& loop : UnionOf(pieces[s])) {
+                const std::size_t first = edges.size();
                 for (std::size_t i = 0; i < loop.size(); ++i) {
                     const IntPoint& a = loop[i];
                     const IntPoint& b = loop[(i + 1) % loop.size()];
@@ -100,12 +99,19 @@ public:
                     else if (a.X == b.X && s < m_cuts.size() && a.X == m_cuts[s])
                         cut = s;
                     if (cut == m_cuts.size()) {
-                        edges.push_back({a, b});
+                        edges.push_back({a, b, kFindNext});
                         continue;
                     }
                     const int up = b.Y > a.Y ? 1 : -1;
                     along[cut].push_back({std::min(a.Y, b.Y), up});
                     along[cut].push_back({std::max(a.Y, b.Y), -up});
+                }
+                // Off the cuts a point belongs to this strip's loop alone:
+                // the edge after it is the loop's next.
+                for (std::size_t k = first; k < edges.size(); ++k) {
+                    const std::size_t next = k + 1 < edges.size() ? k + 1 : first;
+                    if (!OnCut(edges[k].b) && edges[next].a == edges[k].b)
+                        edges[k].next = next;
                 }
             }
         }
@@ -115,8 +121,13 @@ public:
     }
 
 private:
+    // The edge after one whose end lies on a cut is looked for among the
+    // edges that start there.
+    static constexpr std::size_t kFindNext = static_cast<std::size_t>(-1);
+
     struct Edge {
         IntPoint a, b;
+        std::size_t next; // the loop's next edge, or kFindNext
     };
 
     // Where the edge p-q crosses the vertical line x: the same point for
@@ -197,7 +208,7 @@ private:
             if (i == along.size() || net == 0)
                 continue;
             const IntPoint lo(x, y), hi(x, along[i].first);
-            edges.push_back(net > 0 ? Edge{lo, hi} : Edge{hi, lo});
+            edges.push_back(net > 0 ? Edge{lo, hi, kFindNext} : Edge{hi, lo, kFindNext});
         }
     }
 
@@ -206,9 +217,9 @@ private:
     // True when v, a point on a cut made by the cutting, lies on the way
     // from u to w (to the rounding of the crossings with the cuts).
     bool MadeByTheCut(const IntPoint& u, const IntPoint& v, const IntPoint& w,
-                      const std::unordered_set<std::uint64_t>& ringPoints) const
+                      const std::vector<std::uint64_t>& ringPoints) const
     {
-        if (!OnCut(v) || ringPoints.count(PointKey(v)) != 0)
+        if (!OnCut(v) || std::binary_search(ringPoints.begin(), ringPoints.end(), PointKey(v)))
             return false;
         const long double dx = static_cast<long double>(w.X - u.X), dy = static_cast<long double>(w.Y - u.Y);
         const long double vx = static_cast<long double>(v.X - u.X), vy = static_cast<long double>(v.Y - u.Y);
@@ -220,14 +231,17 @@ private:
     // The edges linked into loops, without the points the cuts added.
     Paths Loops(const std::vector<Edge>& edges) const
     {
-        std::unordered_multimap<std::uint64_t, std::size_t> from;
-        from.reserve(edges.size());
+        // The edges that start on a cut, and the ring's points there.
+        std::vector<std::pair<std::uint64_t, std::size_t>> from;
         for (std::size_t k = 0; k < edges.size(); ++k)
-            from.emplace(PointKey(edges[k].a), k);
-        std::unordered_set<std::uint64_t> ringPoints;
-        ringPoints.reserve(m_ring.size());
+            if (OnCut(edges[k].a))
+                from.emplace_back(PointKey(edges[k].a), k);
+        std::sort(from.begin(), from.end());
+        std::vector<std::uint64_t> ringPoints;
         for (const IntPoint& p : m_ring)
-            ringPoints.insert(PointKey(p));
+            if (OnCut(p))
+                ringPoints.push_back(PointKey(p));
+        std::sort(ringPoints.begin(), ringPoints.end());
         std::vector<bool> used(edges.size(), false);
         Paths loops;
         for (std::size_t k0 = 0; k0 < edges.size(); ++k0) {
@@ -237,9 +251,15 @@ private:
             for (std::size_t k = k0; k != edges.size();) {
                 used[k] = true;
                 loop.push_back(edges[k].a);
-                const auto [begin, end] = from.equal_range(PointKey(edges[k].b));
+                const std::size_t next = edges[k].next;
+                if (next != kFindNext) {
+                    k = used[next] ? edges.size() : next;
+                    continue;
+                }
+                const std::uint64_t key = PointKey(edges[k].b);
                 k = edges.size();
-                for (auto it = begin; it != end; ++it)
+                for (auto it = std::lower_bound(from.begin(), from.end(), std::make_pair(key, std::size_t{0}));
+                     it != from.end() && it->first == key; ++it)
                     if (!used[it->second]) {
                         k = it->second;
                         break;
