@@ -20,7 +20,6 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -191,11 +190,8 @@ public:
     UnionMapper(const std::vector<RingPoint>& raw, const Frame& frame)
         : m_raw(raw), m_frame(frame), m_segments(SegmentGrid(raw)), m_points(CellOf(raw), raw.size())
     {
-        m_index.reserve(raw.size());
-        for (std::size_t k = 0; k < raw.size(); ++k) {
-            m_index.emplace(PointKey(frame.To(raw[k])), static_cast<std::uint32_t>(k));
+        for (std::size_t k = 0; k < raw.size(); ++k)
             m_points.AddPoint(raw[k].x, raw[k].y, static_cast<std::uint32_t>(k));
-        }
         m_points.Build();
     }
 
@@ -204,10 +200,10 @@ public:
         Loop loop;
         loop.hole = hole;
         for (const ClipperLib::IntPoint& q : path) {
-            const auto it = m_index.find(PointKey(q));
-            if (it != m_index.end()) {
-                loop.points.push_back(m_raw[it->second]);
-                loop.along.push_back(it->second);
+            const std::uint32_t k = RingPointAt(q);
+            if (k != kNoPoint) {
+                loop.points.push_back(m_raw[k]);
+                loop.along.push_back(k);
             } else {
                 double along = 0.0;
                 loop.points.push_back(Crossing(m_frame.From(q), along));
@@ -229,6 +225,22 @@ private:
             lengths.push_back(std::max(std::fabs(b.x - a.x), std::fabs(b.y - a.y)));
         }
         return plat::SpatialGrid::MedianCell(std::move(lengths));
+    }
+
+    // The first ring point the frame puts at q, or kNoPoint: one that lies
+    // within half a unit of the frame of q's place in ours.
+    std::uint32_t RingPointAt(const ClipperLib::IntPoint& q) const
+    {
+        const RingPoint v = m_frame.From(q);
+        const double unit = std::ldexp(1.0, -m_frame.shift);
+        std::uint32_t first = kNoPoint;
+        m_points.ForEachInRectShared(
+            v.x - unit, v.x + unit, v.y - unit, v.y + unit, [](std::uint32_t) { return true; },
+            [&](std::uint32_t k) {
+                if (k < first && m_frame.To(m_raw[k]) == q)
+                    first = k;
+            });
+        return first;
     }
 
     // A point of the union that is no ring point: where two ring segments
@@ -321,9 +333,8 @@ private:
     const Frame& m_frame;
     plat::SpatialGrid m_segments;
     plat::SpatialGrid m_points;
-    std::unordered_map<std::uint64_t, std::uint32_t> m_index; // a ring point by its place in the frame
-    std::vector<std::uint32_t> m_near;                        // the ring segments by a crossing
-    std::vector<std::pair<double, std::uint32_t>> m_on;       // the ring points on an edge
+    std::vector<std::uint32_t> m_near;                  // the ring segments by a crossing
+    std::vector<std::pair<double, std::uint32_t>> m_on; // the ring points on an edge
 };
 
 } // namespace
