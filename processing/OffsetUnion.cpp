@@ -10,6 +10,8 @@
 // region and goes, one that only one side has is the region's own edge.
 #include "OffsetUnion.h"
 
+#include "platform/ParallelFor.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -26,8 +28,10 @@ using ClipperLib::Path;
 using ClipperLib::Paths;
 
 // Ring points a strip holds, about: few enough of an outline's bumps for
-// the union of one strip to stay quick.
-constexpr std::size_t kStripPoints = 512;
+// the union of one strip to stay quick (the parting of loops that touch
+// takes time growing with the square of a loop's points), and many strips
+// for the processors to share.
+constexpr std::size_t kStripPoints = 256;
 
 // Loops that touch themselves or each other are given apart: without that,
 // Clipper joins the pieces of a ring that runs along itself (as the ring of
@@ -81,14 +85,18 @@ public:
     Paths Region()
     {
         std::vector<Path> pieces = Pieces();
+        // The strips are united side by side: each is a union of its own.
+        std::vector<Paths> united(pieces.size());
+        plat::ParallelFor(pieces.size(), [&](std::size_t s) {
+            if (pieces[s].size() >= 3)
+                united[s] = UnionOf(pieces[s]);
+        });
         std::vector<Edge> edges;
         // Per cut, the stretches the strips' loops run along it: +1 up, -1
         // down, at their lower and upper ends.
         std::vector<std::vector<std::pair<cInt, int>>> along(m_cuts.size());
         for (std::size_t s = 0; s < pieces.size(); ++s) {
-            if (pieces[s].size() < 3)
-                continue;
-            for (const Path& loop : UnionOf(pieces[s])) {
+            for (const Path& loop : united[s]) {
                 const std::size_t first = edges.size();
                 for (std::size_t i = 0; i < loop.size(); ++i) {
                     const IntPoint& a = loop[i];

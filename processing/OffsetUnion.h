@@ -12,8 +12,8 @@ namespace plat::offset {
 // counter-clockwise, holes clockwise. Clipper's union slows down with the
 // square of an outline's bumps (every one of them a new piece it then joins
 // to the rest), so a long ring is cut into strips side by side, each united
-// alone, and the strips' loops are joined again along the cuts. Throws what
-// Clipper throws.
+// alone (several at once on the processors), and the strips' loops are joined
+// again along the cuts. Throws what Clipper throws.
 ClipperLib::Paths WindingRegion(ClipperLib::Path ring, bool positive);
 
 // The loop without the vertices that lie within `tolerance` (in the
