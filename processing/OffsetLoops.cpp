@@ -14,12 +14,15 @@
 #include "OffsetUnion.h"
 #include "SpatialGrid.h"
 
+#include "platform/ParallelFor.h"
+
 #include <clipper.hpp>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -28,6 +31,10 @@ namespace plat::offset {
 namespace {
 
 constexpr std::uint32_t kNoPoint = std::numeric_limits<std::uint32_t>::max();
+
+// A raw ring this long has its union worked out beside the grids that map
+// it back.
+constexpr std::size_t kSideBySideRing = 4096;
 
 // Detail of the union this much smaller (in world units, 0.1 um) is left
 // out: a tenth of the micrometre the machine's lengths are given in, and
@@ -351,14 +358,30 @@ std::vector<std::vector<RingPoint>> CleanOffsetLoops(const std::vector<RingPoint
     for (const RingPoint& p : raw)
         path.push_back(frame.To(p));
     // The region is where the ring winds round the source's way: positive
-    // for a source that runs counter-clockwise.
+    // for a source that runs counter-clockwise. The grids that map it back
+    // are built meanwhile for a long ring.
     ClipperLib::Paths region;
-    try {
-        region = WindingRegion(std::move(path), sourceArea > 0.0);
-    } catch (...) {
-        return {}; // a coordinate out of Clipper's range: no outline can be trusted
+    bool outOfRange = false;
+    std::optional<UnionMapper> mapper;
+    auto job = [&](std::size_t k) {
+        if (k == 1) {
+            mapper.emplace(raw, frame);
+            return;
+        }
+        try {
+            region = WindingRegion(std::move(path), sourceArea > 0.0);
+        } catch (...) {
+            outOfRange = true; // a coordinate out of Clipper's range: no outline can be trusted
+        }
+    };
+    if (raw.size() < kSideBySideRing) {
+        job(0);
+        job(1);
+    } else {
+        plat::ParallelFor(2, job);
     }
-    UnionMapper mapper(raw, frame);
+    if (outOfRange)
+        return {};
     std::vector<Loop> loops;
     for (const ClipperLib::Path& contour : region) {
         // Detail no cutter can show goes: where nearly parallel pieces of
@@ -369,7 +392,7 @@ std::vector<std::vector<RingPoint>> CleanOffsetLoops(const std::vector<RingPoint
         if (kept.size() < 3)
             continue;
         // Outlines come counter-clockwise, holes clockwise.
-        Loop loop = mapper.Map(kept, !ClipperLib::Orientation(contour));
+        Loop loop = mapper->Map(kept, !ClipperLib::Orientation(contour));
         // Outlines run the source's way round, holes the other way.
         const double area = TwiceArea(loop.points);
         if (area == 0.0)
