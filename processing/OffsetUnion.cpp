@@ -27,6 +27,12 @@ using ClipperLib::IntPoint;
 using ClipperLib::Path;
 using ClipperLib::Paths;
 
+// A point of the integer frame as one key (both coordinates lie below 2^31).
+std::uint64_t PointKey(const IntPoint& p)
+{
+    return (static_cast<std::uint64_t>(p.X) << 32) ^ (static_cast<std::uint64_t>(p.Y) & 0xFFFFFFFFull);
+}
+
 // Ring points a strip holds, about: few enough of an outline's bumps for
 // the union of one strip to stay quick (the parting of loops that touch
 // takes time growing with the square of a loop's points), and many strips

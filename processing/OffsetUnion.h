@@ -3,8 +3,6 @@
 #pragma once
 #include <clipper.hpp>
 
-#include <cstdint>
-
 namespace plat::offset {
 
 // The loops bounding the points the ring winds round a positive number of
@@ -22,11 +20,5 @@ ClipperLib::Paths WindingRegion(ClipperLib::Path ring, bool positive);
 // together than that. Every vertex left out lies within `tolerance` of the
 // loop that is given back; its lowest vertex always stays.
 ClipperLib::Path WithoutSlivers(const ClipperLib::Path& loop, double tolerance);
-
-// A point of the integer frame as one key (both coordinates lie below 2^31).
-inline std::uint64_t PointKey(const ClipperLib::IntPoint& p)
-{
-    return (static_cast<std::uint64_t>(p.X) << 32) ^ (static_cast<std::uint64_t>(p.Y) & 0xFFFFFFFFull);
-}
 
 } // namespace plat::offset
