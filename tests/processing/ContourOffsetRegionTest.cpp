@@ -361,13 +361,15 @@ TEST(OffsetRegion, TeethWhoseCutMitresOverlapGiveAtMostOneNodeEach)
 {
     // 2,000 teeth 2 mm deep and 0.25 mm apart along an arc of r 2,000 mm,
     // closed through its middle, 0.5 mm out: each sharp tip (its flanks
-    // 0.0628 off its middle) is cut square 2 mm out (four distances), along
-    // a chord of the circle r 2,002 mm reaching 0.5 / cos - 2 tan = 0.3755
-    // mm to either side, over the next tooth and a half. The union of the
-    // overlapping cuts steps from one to the next by at most 0.3755^2 /
-    // (2 x 2,002) mm = 0.035 um, below the tenth of a micrometre the
-    // outline keeps: every tooth leaves at most the one corner of its cut,
-    // and the outline follows the circle within that tenth.
+    // sloping 0.0628 to its middle line) is cut square 2 mm out (four
+    // distances), along a chord of the circle r 2,002 mm reaching
+    // 0.5 / cos - 2 tan = 0.3755 mm to either side, over the next tooth and
+    // a half. The union of the overlapping cuts steps from one to the next
+    // by at most 0.3755^2 / (2 x 2,002) mm = 0.035 um, below the tenth of a
+    // micrometre the outline keeps: every tooth leaves at most the one
+    // corner of its cut, and the outline follows the circle within that
+    // tenth, which takes an edge at least every sqrt(8 x 2,002 x 0.0001) =
+    // 1.27 mm of the 501 mm of teeth counted.
     constexpr int kTeeth = 2000;
     constexpr double kPitch = 2 * std::numbers::pi / 50000, kTip = 2000.0, kCut = kTip + 2.0;
     std::vector<XY> comb;
@@ -402,7 +404,7 @@ TEST(OffsetRegion, TeethWhoseCutMitresOverlapGiveAtMostOneNodeEach)
             EXPECT_GE(std::hypot(mid.first, mid.second), kCut - tenth) << i;
         }
     }
-    EXPECT_GT(onTheTeeth, 0);
+    EXPECT_GE(onTheTeeth, 501 / 1.27 - 1);
     EXPECT_LE(onTheTeeth, kTeeth - 6);
 }
 
