@@ -132,7 +132,10 @@ BENCHMARK(BM_DashPolylineMillion)->Unit(benchmark::kMillisecond)->Iterations(3);
 // 20 units deep round a circle of radius 20,000, offset outward by 5, which
 // fills every gap between two teeth. Its offset ring is united in strips
 // side by side: united whole, the union's joining of 50,000 bumps one by one
-// took 25 s; in strips about a second.
+// took 25 s; in strips united side by side on eight processors about 0.4 s.
+// The tips' cut mitres overlap and the union steps between them by less
+// than a tenth of a micrometre: the outline keeps about two nodes every
+// five teeth.
 void BM_OffsetGearOutline100k(benchmark::State& state)
 {
     constexpr int nodes = 100000;

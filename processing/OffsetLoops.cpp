@@ -14,13 +14,15 @@
 #include "OffsetUnion.h"
 #include "SpatialGrid.h"
 
+#include "platform/ParallelFor.h"
+
 #include <clipper.hpp>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <limits>
-#include <unordered_map>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -29,6 +31,15 @@ namespace plat::offset {
 namespace {
 
 constexpr std::uint32_t kNoPoint = std::numeric_limits<std::uint32_t>::max();
+
+// A raw ring this long has its union worked out beside the grids that map
+// it back.
+constexpr std::size_t kSideBySideRing = 4096;
+
+// Detail of the union this much smaller (in world units, 0.1 um) is left
+// out: a tenth of the micrometre the machine's lengths are given in, and
+// the distance within which the drawing's nodes are one point.
+constexpr double kSliverTol = 0.001;
 
 // Where two segments meet: t along the first, u along the second (0 to 1).
 struct Meet {
@@ -186,11 +197,8 @@ public:
     UnionMapper(const std::vector<RingPoint>& raw, const Frame& frame)
         : m_raw(raw), m_frame(frame), m_segments(SegmentGrid(raw)), m_points(CellOf(raw), raw.size())
     {
-        m_index.reserve(raw.size());
-        for (std::size_t k = 0; k < raw.size(); ++k) {
-            m_index.emplace(PointKey(frame.To(raw[k])), static_cast<std::uint32_t>(k));
+        for (std::size_t k = 0; k < raw.size(); ++k)
             m_points.AddPoint(raw[k].x, raw[k].y, static_cast<std::uint32_t>(k));
-        }
         m_points.Build();
     }
 
@@ -199,10 +207,10 @@ public:
         Loop loop;
         loop.hole = hole;
         for (const ClipperLib::IntPoint& q : path) {
-            const auto it = m_index.find(PointKey(q));
-            if (it != m_index.end()) {
-                loop.points.push_back(m_raw[it->second]);
-                loop.along.push_back(it->second);
+            const std::uint32_t k = RingPointAt(q);
+            if (k != kNoPoint) {
+                loop.points.push_back(m_raw[k]);
+                loop.along.push_back(k);
             } else {
                 double along = 0.0;
                 loop.points.push_back(Crossing(m_frame.From(q), along));
@@ -224,6 +232,22 @@ private:
             lengths.push_back(std::max(std::fabs(b.x - a.x), std::fabs(b.y - a.y)));
         }
         return plat::SpatialGrid::MedianCell(std::move(lengths));
+    }
+
+    // The first ring point the frame puts at q, or kNoPoint: one that lies
+    // within half a unit of the frame of q's place in ours.
+    std::uint32_t RingPointAt(const ClipperLib::IntPoint& q) const
+    {
+        const RingPoint v = m_frame.From(q);
+        const double unit = std::ldexp(1.0, -m_frame.shift);
+        std::uint32_t first = kNoPoint;
+        m_points.ForEachInRectShared(
+            v.x - unit, v.x + unit, v.y - unit, v.y + unit, [](std::uint32_t) { return true; },
+            [&](std::uint32_t k) {
+                if (k < first && m_frame.To(m_raw[k]) == q)
+                    first = k;
+            });
+        return first;
     }
 
     // A point of the union that is no ring point: where two ring segments
@@ -316,9 +340,8 @@ private:
     const Frame& m_frame;
     plat::SpatialGrid m_segments;
     plat::SpatialGrid m_points;
-    std::unordered_map<std::uint64_t, std::uint32_t> m_index; // a ring point by its place in the frame
-    std::vector<std::uint32_t> m_near;                        // the ring segments by a crossing
-    std::vector<std::pair<double, std::uint32_t>> m_on;       // the ring points on an edge
+    std::vector<std::uint32_t> m_near;                  // the ring segments by a crossing
+    std::vector<std::pair<double, std::uint32_t>> m_on; // the ring points on an edge
 };
 
 } // namespace
@@ -335,20 +358,41 @@ std::vector<std::vector<RingPoint>> CleanOffsetLoops(const std::vector<RingPoint
     for (const RingPoint& p : raw)
         path.push_back(frame.To(p));
     // The region is where the ring winds round the source's way: positive
-    // for a source that runs counter-clockwise.
+    // for a source that runs counter-clockwise. The grids that map it back
+    // are built meanwhile for a long ring.
     ClipperLib::Paths region;
-    try {
-        region = WindingRegion(std::move(path), sourceArea > 0.0);
-    } catch (...) {
-        return {}; // a coordinate out of Clipper's range: no outline can be trusted
+    bool outOfRange = false;
+    std::optional<UnionMapper> mapper;
+    auto job = [&](std::size_t k) {
+        if (k == 1) {
+            mapper.emplace(raw, frame);
+            return;
+        }
+        try {
+            region = WindingRegion(std::move(path), sourceArea > 0.0);
+        } catch (...) {
+            outOfRange = true; // a coordinate out of Clipper's range: no outline can be trusted
+        }
+    };
+    if (raw.size() < kSideBySideRing) {
+        job(0);
+        job(1);
+    } else {
+        plat::ParallelFor(2, job);
     }
-    UnionMapper mapper(raw, frame);
+    if (outOfRange)
+        return {};
     std::vector<Loop> loops;
     for (const ClipperLib::Path& contour : region) {
-        if (contour.size() < 3)
+        // Detail no cutter can show goes: where nearly parallel pieces of
+        // the ring overlap (the cut mitres of a row of sharp teeth), the
+        // union steps between them by far less than the tolerance. Ring
+        // points on the edges left are put back on them as before.
+        const ClipperLib::Path kept = WithoutSlivers(contour, std::ldexp(kSliverTol, frame.shift));
+        if (kept.size() < 3)
             continue;
         // Outlines come counter-clockwise, holes clockwise.
-        Loop loop = mapper.Map(contour, !ClipperLib::Orientation(contour));
+        Loop loop = mapper->Map(kept, !ClipperLib::Orientation(contour));
         // Outlines run the source's way round, holes the other way.
         const double area = TwiceArea(loop.points);
         if (area == 0.0)

@@ -10,11 +10,11 @@
 // region and goes, one that only one side has is the region's own edge.
 #include "OffsetUnion.h"
 
+#include "platform/ParallelFor.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <unordered_map>
-#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -27,9 +27,17 @@ using ClipperLib::IntPoint;
 using ClipperLib::Path;
 using ClipperLib::Paths;
 
+// A point of the integer frame as one key (both coordinates lie below 2^31).
+std::uint64_t PointKey(const IntPoint& p)
+{
+    return (static_cast<std::uint64_t>(p.X) << 32) ^ (static_cast<std::uint64_t>(p.Y) & 0xFFFFFFFFull);
+}
+
 // Ring points a strip holds, about: few enough of an outline's bumps for
-// the union of one strip to stay quick.
-constexpr std::size_t kStripPoints = 512;
+// the union of one strip to stay quick (the parting of loops that touch
+// takes time growing with the square of a loop's points), and many strips
+// for the processors to share.
+constexpr std::size_t kStripPoints = 256;
 
 // Loops that touch themselves or each other are given apart: without that,
 // Clipper joins the pieces of a ring that runs along itself (as the ring of
@@ -42,6 +50,26 @@ Paths UnionOf(const Path& ring)
     if (clipper.AddPath(ring, ClipperLib::ptSubject, true))
         clipper.Execute(ClipperLib::ctUnion, out, ClipperLib::pftPositive, ClipperLib::pftPositive);
     return out;
+}
+
+// Vertices one left-out run may hold: the test of a run takes time growing
+// with its square.
+constexpr std::size_t kLongestSliverRun = 64;
+
+// True when p lies within `tolerance` of the segment a-c.
+bool NearSegment(const IntPoint& p, const IntPoint& a, const IntPoint& c, double tolerance)
+{
+    const double dx = static_cast<double>(c.X - a.X), dy = static_cast<double>(c.Y - a.Y);
+    const double px = static_cast<double>(p.X - a.X), py = static_cast<double>(p.Y - a.Y);
+    const double l2 = dx * dx + dy * dy, along = px * dx + py * dy;
+    double d2;
+    if (l2 == 0.0 || along <= 0.0)
+        d2 = px * px + py * py;
+    else if (along >= l2)
+        d2 = (px - dx) * (px - dx) + (py - dy) * (py - dy);
+    else
+        d2 = (px * dy - py * dx) * (px * dy - py * dx) / l2;
+    return d2 <= tolerance * tolerance;
 }
 
 class Strips {
@@ -63,14 +91,19 @@ public:
     Paths Region()
     {
         std::vector<Path> pieces = Pieces();
+        // The strips are united side by side: each is a union of its own.
+        std::vector<Paths> united(pieces.size());
+        plat::ParallelFor(pieces.size(), [&](std::size_t s) {
+            if (pieces[s].size() >= 3)
+                united[s] = UnionOf(pieces[s]);
+        });
         std::vector<Edge> edges;
         // Per cut, the stretches the strips' loops run along it: +1 up, -1
         // down, at their lower and upper ends.
         std::vector<std::vector<std::pair<cInt, int>>> along(m_cuts.size());
         for (std::size_t s = 0; s < pieces.size(); ++s) {
-            if (pieces[s].size() < 3)
-                continue;
-            for (const Path& loop : UnionOf(pieces[s])) {
+            for (const Path& loop : united[s]) {
+                const std::size_t first = edges.size();
                 for (std::size_t i = 0; i < loop.size(); ++i) {
                     const IntPoint& a = loop[i];
                     const IntPoint& b = loop[(i + 1) % loop.size()];
@@ -80,12 +113,19 @@ public:
                     else if (a.X == b.X && s < m_cuts.size() && a.X == m_cuts[s])
                         cut = s;
                     if (cut == m_cuts.size()) {
-                        edges.push_back({a, b});
+                        edges.push_back({a, b, kFindNext});
                         continue;
                     }
                     const int up = b.Y > a.Y ? 1 : -1;
                     along[cut].push_back({std::min(a.Y, b.Y), up});
                     along[cut].push_back({std::max(a.Y, b.Y), -up});
+                }
+                // Off the cuts a point belongs to this strip's loop alone:
+                // the edge after it is the loop's next.
+                for (std::size_t k = first; k < edges.size(); ++k) {
+                    const std::size_t next = k + 1 < edges.size() ? k + 1 : first;
+                    if (!OnCut(edges[k].b) && edges[next].a == edges[k].b)
+                        edges[k].next = next;
                 }
             }
         }
@@ -95,8 +135,13 @@ public:
     }
 
 private:
+    // The edge after one whose end lies on a cut is looked for among the
+    // edges that start there.
+    static constexpr std::size_t kFindNext = static_cast<std::size_t>(-1);
+
     struct Edge {
         IntPoint a, b;
+        std::size_t next; // the loop's next edge, or kFindNext
     };
 
     // Where the edge p-q crosses the vertical line x: the same point for
@@ -177,7 +222,7 @@ private:
             if (i == along.size() || net == 0)
                 continue;
             const IntPoint lo(x, y), hi(x, along[i].first);
-            edges.push_back(net > 0 ? Edge{lo, hi} : Edge{hi, lo});
+            edges.push_back(net > 0 ? Edge{lo, hi, kFindNext} : Edge{hi, lo, kFindNext});
         }
     }
 
@@ -186,9 +231,9 @@ private:
     // True when v, a point on a cut made by the cutting, lies on the way
     // from u to w (to the rounding of the crossings with the cuts).
     bool MadeByTheCut(const IntPoint& u, const IntPoint& v, const IntPoint& w,
-                      const std::unordered_set<std::uint64_t>& ringPoints) const
+                      const std::vector<std::uint64_t>& ringPoints) const
     {
-        if (!OnCut(v) || ringPoints.count(PointKey(v)) != 0)
+        if (!OnCut(v) || std::binary_search(ringPoints.begin(), ringPoints.end(), PointKey(v)))
             return false;
         const long double dx = static_cast<long double>(w.X - u.X), dy = static_cast<long double>(w.Y - u.Y);
         const long double vx = static_cast<long double>(v.X - u.X), vy = static_cast<long double>(v.Y - u.Y);
@@ -200,14 +245,17 @@ private:
     // The edges linked into loops, without the points the cuts added.
     Paths Loops(const std::vector<Edge>& edges) const
     {
-        std::unordered_multimap<std::uint64_t, std::size_t> from;
-        from.reserve(edges.size());
+        // The edges that start on a cut, and the ring's points there.
+        std::vector<std::pair<std::uint64_t, std::size_t>> from;
         for (std::size_t k = 0; k < edges.size(); ++k)
-            from.emplace(PointKey(edges[k].a), k);
-        std::unordered_set<std::uint64_t> ringPoints;
-        ringPoints.reserve(m_ring.size());
+            if (OnCut(edges[k].a))
+                from.emplace_back(PointKey(edges[k].a), k);
+        std::sort(from.begin(), from.end());
+        std::vector<std::uint64_t> ringPoints;
         for (const IntPoint& p : m_ring)
-            ringPoints.insert(PointKey(p));
+            if (OnCut(p))
+                ringPoints.push_back(PointKey(p));
+        std::sort(ringPoints.begin(), ringPoints.end());
         std::vector<bool> used(edges.size(), false);
         Paths loops;
         for (std::size_t k0 = 0; k0 < edges.size(); ++k0) {
@@ -217,9 +265,15 @@ private:
             for (std::size_t k = k0; k != edges.size();) {
                 used[k] = true;
                 loop.push_back(edges[k].a);
-                const auto [begin, end] = from.equal_range(PointKey(edges[k].b));
+                const std::size_t next = edges[k].next;
+                if (next != kFindNext) {
+                    k = used[next] ? edges.size() : next;
+                    continue;
+                }
+                const std::uint64_t key = PointKey(edges[k].b);
                 k = edges.size();
-                for (auto it = begin; it != end; ++it)
+                for (auto it = std::lower_bound(from.begin(), from.end(), std::make_pair(key, std::size_t{0}));
+                     it != from.end() && it->first == key; ++it)
                     if (!used[it->second]) {
                         k = it->second;
                         break;
@@ -254,6 +308,32 @@ private:
 };
 
 } // namespace
+
+Path WithoutSlivers(const Path& loop, double tolerance)
+{
+    const std::size_t n = loop.size();
+    if (n < 4 || !(tolerance > 0.0))
+        return loop;
+    std::size_t start = 0;
+    for (std::size_t k = 1; k < n; ++k)
+        if (loop[k].Y < loop[start].Y || (loop[k].Y == loop[start].Y && loop[k].X < loop[start].X))
+            start = k;
+    auto at = [&](std::size_t k) -> const IntPoint& { return loop[(start + k) % n]; };
+    Path kept{at(0)};
+    // Each vertex goes while every vertex since the last one kept lies
+    // within the tolerance of the edge from that one to the next.
+    std::size_t anchor = 0;
+    for (std::size_t k = 1; k < n; ++k) {
+        bool goes = k - anchor <= kLongestSliverRun;
+        for (std::size_t j = anchor + 1; goes && j <= k; ++j)
+            goes = NearSegment(at(j), at(anchor), at(k + 1), tolerance);
+        if (!goes) {
+            kept.push_back(at(k));
+            anchor = k;
+        }
+    }
+    return kept;
+}
 
 Paths WindingRegion(Path ring, bool positive)
 {

@@ -3,8 +3,6 @@
 #pragma once
 #include <clipper.hpp>
 
-#include <cstdint>
-
 namespace plat::offset {
 
 // The loops bounding the points the ring winds round a positive number of
@@ -12,14 +10,15 @@ namespace plat::offset {
 // counter-clockwise, holes clockwise. Clipper's union slows down with the
 // square of an outline's bumps (every one of them a new piece it then joins
 // to the rest), so a long ring is cut into strips side by side, each united
-// alone, and the strips' loops are joined again along the cuts. Throws what
-// Clipper throws.
+// alone (several at once on the processors), and the strips' loops are joined
+// again along the cuts. Throws what Clipper throws.
 ClipperLib::Paths WindingRegion(ClipperLib::Path ring, bool positive);
 
-// A point of the integer frame as one key (both coordinates lie below 2^31).
-inline std::uint64_t PointKey(const ClipperLib::IntPoint& p)
-{
-    return (static_cast<std::uint64_t>(p.X) << 32) ^ (static_cast<std::uint64_t>(p.Y) & 0xFFFFFFFFull);
-}
+// The loop without the vertices that lie within `tolerance` (in the
+// frame's units) of the edge that would replace them: the dents and steps
+// where nearly parallel pieces of the ring overlap, and vertices closer
+// together than that. Every vertex left out lies within `tolerance` of the
+// loop that is given back; its lowest vertex always stays.
+ClipperLib::Path WithoutSlivers(const ClipperLib::Path& loop, double tolerance);
 
 } // namespace plat::offset

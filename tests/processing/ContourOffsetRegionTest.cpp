@@ -357,6 +357,57 @@ TEST(OffsetRegion, AGearOfThreeThousandTeethIsOffsetWholeBothWays)
     delete source;
 }
 
+TEST(OffsetRegion, TeethWhoseCutMitresOverlapGiveAtMostOneNodeEach)
+{
+    // 2,000 teeth 2 mm deep and 0.25 mm apart along an arc of r 2,000 mm,
+    // closed through its middle, 0.5 mm out: each sharp tip (its flanks
+    // sloping 0.0628 to its middle line) is cut square 2 mm out (four
+    // distances), along a chord of the circle r 2,002 mm reaching
+    // 0.5 / cos - 2 tan = 0.3755 mm to either side, over the next tooth and
+    // a half. The union of the overlapping cuts steps from one to the next
+    // by at most 0.3755^2 / (2 x 2,002) mm = 0.035 um, below the tenth of a
+    // micrometre the outline keeps: every tooth leaves at most the one
+    // corner of its cut, and the outline follows the circle within that
+    // tenth, which takes an edge at least every sqrt(8 x 2,002 x 0.0001) =
+    // 1.27 mm of the 501 mm of teeth counted.
+    constexpr int kTeeth = 2000;
+    constexpr double kPitch = 2 * std::numbers::pi / 50000, kTip = 2000.0, kCut = kTip + 2.0;
+    std::vector<XY> comb;
+    for (int i = 0; i <= 2 * kTeeth; ++i) {
+        const double a = i * kPitch / 2, r = i % 2 == 0 ? kTip : kTip - 2.0;
+        comb.push_back({r * std::cos(a), r * std::sin(a)});
+    }
+    comb.push_back({0.0, 0.0});
+    CDocData* source = Outline(comb);
+    const std::vector<std::vector<XY>> loops = LoopsOf(CPathProc::OffsetContour(source, 5, 1, nullptr));
+    delete source;
+    ASSERT_EQ(loops.size(), 1u);
+    const std::vector<XY>& loop = loops[0];
+    // Away from the comb's two ends.
+    auto alongTheTeeth = [&](const XY& p) {
+        const double a = std::atan2(p.second, p.first);
+        return std::hypot(p.first, p.second) > kTip && a > 3 * kPitch && a < (kTeeth - 3) * kPitch;
+    };
+    const double tenth = 1e-4; // 0.1 um in mm
+    const double step = 0.3755 * 0.3755 / (2 * kCut);
+    int onTheTeeth = 0;
+    for (std::size_t i = 0; i < loop.size(); ++i) {
+        const XY& p = loop[i];
+        const XY& q = loop[(i + 1) % loop.size()];
+        if (!alongTheTeeth(p))
+            continue;
+        ++onTheTeeth;
+        EXPECT_GE(std::hypot(p.first, p.second), kCut - 1e-9);
+        EXPECT_LE(std::hypot(p.first, p.second), kCut + step + 1e-9) << i;
+        if (alongTheTeeth(q)) {
+            const XY mid{(p.first + q.first) / 2, (p.second + q.second) / 2};
+            EXPECT_GE(std::hypot(mid.first, mid.second), kCut - tenth) << i;
+        }
+    }
+    EXPECT_GE(onTheTeeth, 501 / 1.27 - 1);
+    EXPECT_LE(onTheTeeth, kTeeth - 6);
+}
+
 // The language table with the offset command's section and its texts.
 struct OffsetTexts {
     OffsetTexts()
