@@ -653,6 +653,12 @@ bool CWorkPageSet::ApplyVirtual(bool live)
 
 void CWorkPageSet::ShowObjectCount()
 {
+    // Grouping, ungrouping and a drawing taken back replace objects: the
+    // panel's lists must not go on naming the ones freed.
+    if (plat::ViewWindow* view = View()) {
+        view->RefreshLayerList();
+        view->RefreshOrderList();
+    }
     DOCCONTEXT* ctx = Context();
     long count = 0;
     for (const CDocData* o = ctx->m_pCurrent->m_pFirst; o != nullptr; o = o->m_pNext)

@@ -116,6 +116,7 @@ private:
     // copies would leave the world's reach or what a job can hold; 0 when
     // it is not.
     int VirtualArrayRefusal(std::uint32_t cols, std::uint32_t rows) const;
+    // The status bar's count and the panel's lists after objects changed.
     void ShowObjectCount();
     // The virtual array from the page's fields; `push` takes an undo step.
     // False when nothing was applied.
