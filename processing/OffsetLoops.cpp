@@ -405,4 +405,38 @@ bool RingMeetsItself(const std::vector<RingPoint>& ring)
     return met;
 }
 
+bool RingComesWithin(const std::vector<RingPoint>& source, const std::vector<RingPoint>& ring, double reach)
+{
+    const std::size_t n = source.size();
+    if (n < 2 || !(reach > 0.0))
+        return false;
+    // Cells as wide as the reach: a point's query looks at a few of them.
+    std::vector<double> lengths;
+    lengths.reserve(n);
+    for (std::size_t k = 0; k < n; ++k)
+        lengths.push_back(std::max(std::fabs(source[(k + 1) % n].x - source[k].x),
+                                   std::fabs(source[(k + 1) % n].y - source[k].y)));
+    plat::SpatialGrid grid(std::max(plat::SpatialGrid::MedianCell(std::move(lengths)), reach), n);
+    for (std::size_t k = 0; k < n; ++k) {
+        const RingPoint& a = source[k];
+        const RingPoint& b = source[(k + 1) % n];
+        grid.AddBox(std::min(a.x, b.x), std::max(a.x, b.x), std::min(a.y, b.y), std::max(a.y, b.y),
+                    static_cast<std::uint32_t>(k));
+    }
+    grid.Build();
+    for (const RingPoint& p : ring) {
+        bool near = false;
+        grid.ForEachInRectShared(
+            p.x - reach, p.x + reach, p.y - reach, p.y + reach, [](std::uint32_t) { return true; },
+            [&](std::uint32_t k) {
+                const RingPoint& a = source[k];
+                const RingPoint& b = source[(k + 1) % n];
+                near = near || PointSegmentDistance(p.x, p.y, a.x, a.y, b.x, b.y) < reach;
+            });
+        if (near)
+            return true;
+    }
+    return false;
+}
+
 } // namespace plat::offset

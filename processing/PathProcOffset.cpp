@@ -277,20 +277,42 @@ DOCNODE* NodesOf(const std::vector<RingPoint>& loop)
     return head;
 }
 
+// A curve offset node by node falls a little short of the distance between
+// its nodes (about 7 % of it halfway along a circular arc); where a sharp
+// corner between two curved pieces pulls it back towards the outline,
+// further than this share of the distance, it is no outline at the distance.
+constexpr double kCurveOffsetLeast = 0.9;
+
+// The points of a node list flattened as it is cut, without the closing copy.
+std::vector<RingPoint> FlattenedRing(const DOCNODE* nodes)
+{
+    DOCNODE* flat = SamplePolyline(nodes, kOutputFlattenTol);
+    if (flat == nullptr)
+        return {};
+    std::vector<RingPoint> ring = RingPointsOf(flat);
+    CDocState::FreeNodeList(flat);
+    if (ring.size() > 1 && std::fabs(ring.back().x - ring.front().x) <= kRingDuplicateTol &&
+        std::fabs(ring.back().y - ring.front().y) <= kRingDuplicateTol)
+        ring.pop_back();
+    for (RingPoint& p : ring)
+        p.like = nullptr; // the flattened nodes are gone
+    return ring;
+}
+
+// True when a curve's offset, flattened as it is cut, comes closer to the
+// curve's outline than the share of the distance above.
+bool OffsetComesNear(const DOCNODE* source, const DOCNODE* offset, double distance)
+{
+    return plat::offset::RingComesWithin(FlattenedRing(source), FlattenedRing(offset),
+                                         kCurveOffsetLeast * std::fabs(distance));
+}
+
 // True when the outline of a curve's node list, flattened as it is cut,
 // meets itself.
 bool FlattenedMeetsItself(const DOCNODE* nodes)
 {
-    DOCNODE* flat = SamplePolyline(nodes, kOutputFlattenTol);
-    if (flat == nullptr)
-        return false;
-    std::vector<RingPoint> ring = RingPointsOf(flat);
-    if (ring.size() > 1 && std::fabs(ring.back().x - ring.front().x) <= kRingDuplicateTol &&
-        std::fabs(ring.back().y - ring.front().y) <= kRingDuplicateTol)
-        ring.pop_back();
-    const bool met = ring.size() >= 3 && plat::offset::RingMeetsItself(ring);
-    CDocState::FreeNodeList(flat);
-    return met;
+    const std::vector<RingPoint> ring = FlattenedRing(nodes);
+    return ring.size() >= 3 && plat::offset::RingMeetsItself(ring);
 }
 
 } // namespace
@@ -577,9 +599,9 @@ CDocData* CPathProc::OffsetContour(CDocData* object, double distance, std::uint8
     if (!mayCut) {
         // Control points are no points of the outline: a curve keeps its
         // offset nodes unless the offset turns it inside out (every edge
-        // against its source, or the turning sense flipped). One whose
-        // offset, flattened as it is cut, meets itself is offset as the
-        // polyline it is cut as, and gives polylines.
+        // against its source, or the turning sense flipped), meets itself
+        // when flattened as it is cut, or comes back near the outline; then
+        // the polyline it is cut as is offset, and gives polylines.
         bool anyEdge = false, allAgainst = true;
         for (std::size_t i = 0; i < made.size(); ++i) {
             const Made& a = made[i];
@@ -597,15 +619,16 @@ CDocData* CPathProc::OffsetContour(CDocData* object, double distance, std::uint8
         last->m_pNext = nullptr;
         head->m_pPrev = nullptr;
         Append(head, last, NewNode(head->m_x, head->m_y, head));
-        if (!insideOut && !FlattenedMeetsItself(head)) {
+        if (!insideOut && !FlattenedMeetsItself(head) && !OffsetComesNear(object->m_pNodes, head, distance)) {
             k->m_pNodes = head;
             k->RecalcBoundRect(ctx);
             return k;
         }
         CDocState::FreeNodeList(head);
         delete k;
-        if (insideOut)
-            return nullptr;
+        // The control points' offsets turned round (tiny pieces between
+        // cusps do that) need not mean that nothing is left: the outline as
+        // it is cut tells.
         CDocDataLine flat(SamplePolyline(object->m_pNodes, kOutputFlattenTol), 1, ctx);
         flat.m_bClosed = 1;
         return OffsetContour(&flat, distance, outward, ctx);
