@@ -86,15 +86,16 @@ double PointSegmentDistance(double px, double py, double ax, double ay, double b
     return std::sqrt(ex * ex + ey * ey);
 }
 
-// A grid of a closed polygon's segments (segment k from point k to k + 1).
-plat::SpatialGrid SegmentGrid(const std::vector<RingPoint>& ring)
+// A grid of a closed polygon's segments (segment k from point k to k + 1),
+// its cells at least `leastCell` wide.
+plat::SpatialGrid SegmentGrid(const std::vector<RingPoint>& ring, double leastCell = 0.0)
 {
     const std::size_t n = ring.size();
     std::vector<double> lengths;
     lengths.reserve(n);
     for (std::size_t k = 0; k < n; ++k)
         lengths.push_back(std::max(std::fabs(ring[(k + 1) % n].x - ring[k].x), std::fabs(ring[(k + 1) % n].y - ring[k].y)));
-    plat::SpatialGrid grid(plat::SpatialGrid::MedianCell(std::move(lengths)), n);
+    plat::SpatialGrid grid(std::max(plat::SpatialGrid::MedianCell(std::move(lengths)), leastCell), n);
     for (std::size_t k = 0; k < n; ++k) {
         const RingPoint& a = ring[k];
         const RingPoint& b = ring[(k + 1) % n];
@@ -411,19 +412,7 @@ bool RingComesWithin(const std::vector<RingPoint>& source, const std::vector<Rin
     if (n < 2 || !(reach > 0.0))
         return false;
     // Cells as wide as the reach: a point's query looks at a few of them.
-    std::vector<double> lengths;
-    lengths.reserve(n);
-    for (std::size_t k = 0; k < n; ++k)
-        lengths.push_back(std::max(std::fabs(source[(k + 1) % n].x - source[k].x),
-                                   std::fabs(source[(k + 1) % n].y - source[k].y)));
-    plat::SpatialGrid grid(std::max(plat::SpatialGrid::MedianCell(std::move(lengths)), reach), n);
-    for (std::size_t k = 0; k < n; ++k) {
-        const RingPoint& a = source[k];
-        const RingPoint& b = source[(k + 1) % n];
-        grid.AddBox(std::min(a.x, b.x), std::max(a.x, b.x), std::min(a.y, b.y), std::max(a.y, b.y),
-                    static_cast<std::uint32_t>(k));
-    }
-    grid.Build();
+    const plat::SpatialGrid grid = SegmentGrid(source, reach);
     for (const RingPoint& p : ring) {
         bool near = false;
         grid.ForEachInRectShared(
