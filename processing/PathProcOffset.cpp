@@ -277,11 +277,28 @@ DOCNODE* NodesOf(const std::vector<RingPoint>& loop)
     return head;
 }
 
-// A curve offset node by node falls a little short of the distance between
-// its nodes (about 7 % of it halfway along a circular arc); where a sharp
-// corner between two curved pieces pulls it back towards the outline,
-// further than this share of the distance, it is no outline at the distance.
-constexpr double kCurveOffsetLeast = 0.9;
+// A curve offset node by node keeps to the distance along arcs and straight
+// pieces, and close to it along gentle curves; where a sharp corner between
+// two pieces, or a piece that bends unevenly, pulls it back towards the
+// outline, further than this share of the distance, it is no outline at the
+// distance.
+constexpr double kCurveOffsetLeast = 0.97;
+
+// Where a Bezier control C beside its anchor A goes once the piece's
+// anchors A and B have gone to A2 and B2: the handle keeps its direction,
+// scaled as the chord between the anchors (exact for a circular arc, whose
+// offset is the arc scaled about its centre; a parallel shift for a
+// straight piece). A piece of no length keeps its handles.
+void MoveHandle(const DOCNODE* a, const DOCNODE* c, const DOCNODE* b, const DOCNODE* a2, const DOCNODE* b2,
+                DOCNODE* out)
+{
+    const double chord = std::hypot(b->m_x - a->m_x, b->m_y - a->m_y);
+    const double scale = chord >= kGeoCoincideTol ? std::hypot(b2->m_x - a2->m_x, b2->m_y - a2->m_y) / chord : 1.0;
+    if (!std::isfinite(scale))
+        return;
+    out->m_x = a2->m_x + (c->m_x - a->m_x) * scale;
+    out->m_y = a2->m_y + (c->m_y - a->m_y) * scale;
+}
 
 // The points of a node list flattened as it is cut, without the closing copy.
 std::vector<RingPoint> FlattenedRing(const DOCNODE* nodes)
@@ -576,6 +593,7 @@ CDocData* CPathProc::OffsetContour(CDocData* object, double distance, std::uint8
         DOCNODE* last;
     };
     std::vector<Made> made;
+    std::vector<const DOCNODE*> order;
     for (DOCNODE* n = ring;;) {
         double xs[3], ys[3];
         const int count = mayCut ? OffsetClosedCorner(n->m_pPrev, n, n->m_pNext, side, distance, xs, ys)
@@ -587,9 +605,27 @@ CDocData* CPathProc::OffsetContour(CDocData* object, double distance, std::uint8
                 firstMade = tail;
         }
         made.push_back({n->m_x, n->m_y, firstMade, tail});
+        order.push_back(n);
         n = n->m_pNext;
         if (n == ring)
             break;
+    }
+    if (!mayCut) {
+        // A Bezier piece's controls follow their anchors: the mitre of the
+        // control polygon's edges would leave a circular arc up to 7 % of
+        // the distance short of it halfway along.
+        const std::size_t count = order.size();
+        for (std::size_t i = 0; i < count && count >= 4; ++i) {
+            const std::size_t back2 = (i + count - 2) % count, back = (i + count - 1) % count;
+            const std::size_t ahead = (i + 1) % count, ahead2 = (i + 2) % count;
+            auto is = [&](std::size_t j, std::uint8_t k) { return order[j]->m_nKind == k; };
+            if (is(i, NODE_CONTROL_OUT) && is(back, NODE_ANCHOR) && is(ahead, NODE_CONTROL_IN) &&
+                is(ahead2, NODE_ANCHOR))
+                MoveHandle(order[back], order[i], order[ahead2], made[back].first, made[ahead2].first, made[i].first);
+            else if (is(i, NODE_CONTROL_IN) && is(ahead, NODE_ANCHOR) && is(back, NODE_CONTROL_OUT) &&
+                     is(back2, NODE_ANCHOR))
+                MoveHandle(order[ahead], order[i], order[back2], made[ahead].first, made[back2].first, made[i].first);
+        }
     }
     CDocState::FreeNodeList(ring);
     tail->m_pNext = head;

@@ -14,6 +14,7 @@
 #include <cmath>
 #include <functional>
 #include <limits>
+#include <utility>
 
 namespace plat {
 namespace {
@@ -152,6 +153,38 @@ TEST(OffsetCurve, BulgedOutlinesFromDxfAreOffsetAtTheDistanceAllRound)
         EXPECT_NEAR(xmax, t.xmax, kCurveTol);
         EXPECT_NEAR(ymin, t.ymin, kCurveTol);
         EXPECT_NEAR(ymax, t.ymax, kCurveTol);
+    }
+}
+
+} // namespace
+} // namespace plat
+
+namespace plat {
+namespace {
+
+TEST(OffsetCurve, ACircleOfQuarterArcsStaysACircleAtTheDistance)
+{
+    // Radius 100 as four cubic quarters, 10 and 50 out and in: one curve
+    // of 13 nodes, every point of it as cut at the radius grown or shrunk
+    // by the distance (a quarter bulges 0.03 % of the radius off its
+    // circle, and the offset is that circle scaled).
+    const double r = 100, c = r * kBezierQuarterFactor;
+    for (const auto& [d, outward] : {std::pair{10.0, 1}, {10.0, 0}, {50.0, 1}, {50.0, 0}}) {
+        SCOPED_TRACE(testing::Message() << d << (outward ? " out" : " in"));
+        CDocData* circle = MakeBezier({{r, 0}, {r, c}, {c, r}, {0, r}, {-c, r}, {-r, c}, {-r, 0}, {-r, -c},
+                                       {-c, -r}, {0, -r}, {c, -r}, {r, -c}, {r, 0}});
+        CDocData* out = CPathProc::OffsetContour(circle, d, static_cast<std::uint8_t>(outward), nullptr);
+        delete circle;
+        ASSERT_NE(out, nullptr);
+        EXPECT_EQ(out->m_pNext, nullptr);
+        EXPECT_EQ(out->GetType(), static_cast<std::uint32_t>(MT_BEZIER));
+        EXPECT_EQ(NodePositions(out->m_pNodes).size(), 13u);
+        DOCNODE* flat = SamplePolyline(out->m_pNodes, kOutputFlattenTol);
+        const double want = outward ? r + d : r - d;
+        for (const auto& [x, y] : NodePositions(flat))
+            EXPECT_NEAR(std::hypot(x, y), want, 0.0003 * want + 0.001) << x << ", " << y;
+        CDocState::FreeNodeList(flat);
+        delete out;
     }
 }
 
