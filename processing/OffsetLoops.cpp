@@ -411,8 +411,9 @@ bool RingComesWithin(const std::vector<RingPoint>& source, const std::vector<Rin
     const std::size_t n = source.size();
     if (n < 2 || !(reach > 0.0))
         return false;
-    // Cells as wide as the reach: a point's query looks at a few of them.
-    const plat::SpatialGrid grid = SegmentGrid(source, reach);
+    // Cells a quarter of the reach wide: a point's query then looks at few
+    // segments beyond the square it asks about.
+    const plat::SpatialGrid grid = SegmentGrid(source, reach / 4.0);
     for (const RingPoint& p : ring) {
         bool near = false;
         grid.ForEachInRectShared(
