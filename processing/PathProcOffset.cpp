@@ -300,19 +300,42 @@ void MoveHandle(const DOCNODE* a, const DOCNODE* c, const DOCNODE* b, const DOCN
     out->m_y = a2->m_y + (c->m_y - a->m_y) * scale;
 }
 
-// The points of a node list flattened as it is cut, without the closing copy.
+// The nearest node before (`forward` clear) or after a node of a ring that
+// does not lie on it, looking a few nodes on: a Bezier list repeats a point
+// where a control sits on its anchor (a DXF polyline's straight vertices, and
+// the piece of no length where an arc meets one), and the corner's offset
+// needs the directions of the pieces on either side. The next node when all
+// of those lie on it.
+const DOCNODE* DistinctNeighbour(const DOCNODE* n, bool forward)
+{
+    constexpr int kLook = 8;
+    const DOCNODE* m = forward ? n->m_pNext : n->m_pPrev;
+    for (int i = 0; i < kLook && m != n; ++i, m = forward ? m->m_pNext : m->m_pPrev)
+        if (!Near(m, n, kGeoCoincideTol))
+            return m;
+    return forward ? n->m_pNext : n->m_pPrev;
+}
+
+// The points of a node list flattened as it is cut, each once: a piece of
+// no length flattens to repeats of its point, and the closing copy goes.
 std::vector<RingPoint> FlattenedRing(const DOCNODE* nodes)
 {
     DOCNODE* flat = SamplePolyline(nodes, kOutputFlattenTol);
     if (flat == nullptr)
         return {};
-    std::vector<RingPoint> ring = RingPointsOf(flat);
+    std::vector<RingPoint> ring;
+    for (const DOCNODE* n = flat; n != nullptr; n = n->m_pNext) {
+        const RingPoint p{n->m_x, n->m_y, nullptr}; // the flattened nodes go
+        if (ring.empty() || std::fabs(p.x - ring.back().x) > kRingDuplicateTol ||
+            std::fabs(p.y - ring.back().y) > kRingDuplicateTol)
+            ring.push_back(p);
+        if (n->m_pNext == flat)
+            break;
+    }
     CDocState::FreeNodeList(flat);
     if (ring.size() > 1 && std::fabs(ring.back().x - ring.front().x) <= kRingDuplicateTol &&
         std::fabs(ring.back().y - ring.front().y) <= kRingDuplicateTol)
         ring.pop_back();
-    for (RingPoint& p : ring)
-        p.like = nullptr; // the flattened nodes are gone
     return ring;
 }
 
@@ -597,7 +620,8 @@ CDocData* CPathProc::OffsetContour(CDocData* object, double distance, std::uint8
     for (DOCNODE* n = ring;;) {
         double xs[3], ys[3];
         const int count = mayCut ? OffsetClosedCorner(n->m_pPrev, n, n->m_pNext, side, distance, xs, ys)
-                                 : OffsetCorner(n->m_pPrev, n, n->m_pNext, side, distance, false, false, xs, ys);
+                                 : OffsetCorner(DistinctNeighbour(n, false), n, DistinctNeighbour(n, true), side,
+                                                distance, false, false, xs, ys);
         DOCNODE* firstMade = nullptr;
         for (int i = 0; i < count; ++i) {
             Append(head, tail, NewNode(xs[i], ys[i], n));

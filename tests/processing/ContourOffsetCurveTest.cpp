@@ -2,7 +2,8 @@
 // LWPOLYLINE: arcs as cubic pieces, straight pieces with their controls on
 // their anchors. A rounded rectangle and a half disc, in and out, about the
 // machine origin: every point of the offset lies at the distance from the
-// outline (the half disc's right-angle corners outward at their mitres).
+// outline (the half disc's right-angle corners outward at their mitres),
+// and the rounded rectangle's offset keeps its arcs as curves.
 #include "ProcessingTestSupport.h"
 #include "processing/PathProc.h"
 
@@ -54,10 +55,14 @@ CDocData* BulgedOutline(std::vector<Vertex> vertices)
 }
 
 // The points of each loop as it is cut, about the origin; the chain is freed.
-std::vector<std::vector<XY>> CurveCutLoops(CDocData* chain)
+std::vector<std::vector<XY>> CurveCutLoops(CDocData* chain, bool* curves = nullptr)
 {
     std::vector<std::vector<XY>> loops;
+    if (curves != nullptr)
+        *curves = chain != nullptr;
     while (chain != nullptr) {
+        if (curves != nullptr)
+            *curves = *curves && chain->GetType() == MT_BEZIER;
         DOCNODE* flat = chain->GetType() == MT_LINE ? nullptr : SamplePolyline(chain->m_pNodes, kOutputFlattenTol);
         std::vector<XY> pts = NodePositions(flat != nullptr ? flat : chain->m_pNodes);
         CDocState::FreeNodeList(flat);
@@ -83,6 +88,7 @@ struct CurveCase {
     std::vector<Vertex> vertices;
     std::function<double(double, double)> distance; // to the true outline
     bool outward;
+    bool curve; // the offset keeps the arcs as curves
     double least, most; // of a point's distance
     double xmin, xmax, ymin, ymax;
 };
@@ -117,19 +123,23 @@ TEST(OffsetCurve, BulgedOutlinesFromDxfAreOffsetAtTheDistanceAllRound)
     const double d = 10;
     const double inner = std::sqrt((R - d) * (R - d) - d * d);
     const CurveCase cases[] = {
-        {"rounded in", rounded, toRounded, false, d, d, d, w - d, d, h - d},
-        {"rounded out", rounded, toRounded, true, d, d, -d, w + d, -d, h + d},
-        {"half in", half, toHalf, false, d, d, -inner, inner, d, R - d},
-        // The corners' mitres reach d * sqrt(2) out.
-        {"half out", half, toHalf, true, d, d * std::sqrt(2.0), -R - d, R + d, -d, R + d},
+        {"rounded in", rounded, toRounded, false, true, d, d, d, w - d, d, h - d},
+        {"rounded out", rounded, toRounded, true, true, d, d, -d, w + d, -d, h + d},
+        // The corners are cut as polylines; outward their mitres reach
+        // d * sqrt(2) out.
+        {"half in", half, toHalf, false, false, d, d, -inner, inner, d, R - d},
+        {"half out", half, toHalf, true, false, d, d * std::sqrt(2.0), -R - d, R + d, -d, R + d},
     };
     for (const CurveCase& t : cases) {
         SCOPED_TRACE(t.name);
         CDocData* source = BulgedOutline(t.vertices);
         ASSERT_EQ(source->m_bClosed, 1);
-        const std::vector<std::vector<XY>> loops = CurveCutLoops(CPathProc::OffsetContour(source, d, t.outward, nullptr));
+        bool curves = false;
+        const std::vector<std::vector<XY>> loops =
+            CurveCutLoops(CPathProc::OffsetContour(source, d, t.outward, nullptr), &curves);
         delete source;
         EXPECT_EQ(loops.size(), 1u);
+        EXPECT_TRUE(curves || !t.curve);
         if (loops.size() != 1)
             continue;
         double least = std::numeric_limits<double>::infinity(), most = 0.0;
