@@ -4,6 +4,7 @@
 #include "model/CurveGeometry.h"
 #include "model/DocContext.h"
 #include "model/DocData.h"
+#include "model/DocDataBezier.h"
 #include "model/DocDataLine.h"
 #include "model/DocListNode.h"
 #include "model/DocState.h"
@@ -165,5 +166,49 @@ void BM_OffsetGearOutline100k(benchmark::State& state)
     state.counters["nodes_kept"] = static_cast<double>(kept);
 }
 BENCHMARK(BM_OffsetGearOutline100k)->Unit(benchmark::kMillisecond);
+
+// The offset of a circle of radius 20,000 drawn as 30,000 cubic arcs, out
+// by 50 and in by 5,000: the curve is kept, after its offset has been cut
+// and measured against the outline, each point's query reaching almost the
+// distance (about 10 ms of some 140 out, 450 of some 550 in, where every
+// query square holds a long stretch of the outline).
+void BM_OffsetArcCircle30k(benchmark::State& state)
+{
+    constexpr int pieces = 30000;
+    constexpr double r = 20000.0;
+    const double step = 2.0 * std::numbers::pi / pieces;
+    const double handle = 4.0 / 3.0 * std::tan(step / 4.0) * r;
+    DOCNODE* head = nullptr;
+    DOCNODE* last = nullptr;
+    auto add = [&](double x, double y, std::uint8_t kind) {
+        last = AppendNode(last, 500000.0 + x, 500000.0 + y, kind);
+        if (head == nullptr)
+            head = last;
+    };
+    for (int i = 0; i < pieces; ++i) {
+        const double a = i * step, b = (i + 1) * step;
+        add(r * std::cos(a), r * std::sin(a), NODE_ANCHOR);
+        add(r * std::cos(a) - handle * std::sin(a), r * std::sin(a) + handle * std::cos(a), NODE_CONTROL_OUT);
+        add(r * std::cos(b) + handle * std::sin(b), r * std::sin(b) - handle * std::cos(b), NODE_CONTROL_IN);
+    }
+    add(r, 0.0, NODE_ANCHOR);
+    CDocDataBezier circle(head, true, nullptr);
+    const double distance = state.range(0) != 0 ? 50.0 : 5000.0;
+    std::size_t kept = 0;
+    for (auto _ : state) {
+        CDocData* out = CPathProc::OffsetContour(&circle, distance, static_cast<std::uint8_t>(state.range(0)), nullptr);
+        state.PauseTiming();
+        kept = 0;
+        while (out != nullptr) {
+            CDocData* next = out->m_pNext;
+            kept += out->GetType() == MT_BEZIER ? CountNodes(out->m_pNodes) : 0;
+            delete out;
+            out = next;
+        }
+        state.ResumeTiming();
+    }
+    state.counters["curve_nodes_kept"] = static_cast<double>(kept);
+}
+BENCHMARK(BM_OffsetArcCircle30k)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
 
 } // namespace

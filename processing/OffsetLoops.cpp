@@ -97,15 +97,16 @@ double PointSegmentDistance(double px, double py, double ax, double ay, double b
     return std::sqrt(ex * ex + ey * ey);
 }
 
-// A grid of a closed polygon's segments (segment k from point k to k + 1).
-plat::SpatialGrid SegmentGrid(const std::vector<RingPoint>& ring)
+// A grid of a closed polygon's segments (segment k from point k to k + 1),
+// its cells at least `leastCell` wide.
+plat::SpatialGrid SegmentGrid(const std::vector<RingPoint>& ring, double leastCell = 0.0)
 {
     const std::size_t n = ring.size();
     std::vector<double> lengths;
     lengths.reserve(n);
     for (std::size_t k = 0; k < n; ++k)
         lengths.push_back(std::max(std::fabs(ring[(k + 1) % n].x - ring[k].x), std::fabs(ring[(k + 1) % n].y - ring[k].y)));
-    plat::SpatialGrid grid(plat::SpatialGrid::MedianCell(std::move(lengths)), n);
+    plat::SpatialGrid grid(std::max(plat::SpatialGrid::MedianCell(std::move(lengths)), leastCell), n);
     for (std::size_t k = 0; k < n; ++k) {
         const RingPoint& a = ring[k];
         const RingPoint& b = ring[(k + 1) % n];
@@ -447,6 +448,29 @@ bool RingMeetsItself(const std::vector<RingPoint>& ring)
             });
     }
     return met;
+}
+
+bool RingComesWithin(const std::vector<RingPoint>& source, const std::vector<RingPoint>& ring, double reach)
+{
+    const std::size_t n = source.size();
+    if (n < 2 || !(reach > 0.0))
+        return false;
+    // Cells a quarter of the reach wide: a point's query then looks at few
+    // segments beyond the square it asks about.
+    const plat::SpatialGrid grid = SegmentGrid(source, reach / 4.0);
+    for (const RingPoint& p : ring) {
+        bool near = false;
+        grid.ForEachInRectShared(
+            p.x - reach, p.x + reach, p.y - reach, p.y + reach, [](std::uint32_t) { return true; },
+            [&](std::uint32_t k) {
+                const RingPoint& a = source[k];
+                const RingPoint& b = source[(k + 1) % n];
+                near = near || PointSegmentDistance(p.x, p.y, a.x, a.y, b.x, b.y) < reach;
+            });
+        if (near)
+            return true;
+    }
+    return false;
 }
 
 } // namespace plat::offset

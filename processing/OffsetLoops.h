@@ -26,4 +26,8 @@ std::vector<std::vector<RingPoint>> CleanOffsetLoops(const std::vector<RingPoint
 // touches or runs along itself anywhere.
 bool RingMeetsItself(const std::vector<RingPoint>& ring);
 
+// True when a point of `ring` lies closer than `reach` to the closed polygon
+// `source`.
+bool RingComesWithin(const std::vector<RingPoint>& source, const std::vector<RingPoint>& ring, double reach);
+
 } // namespace plat::offset

@@ -365,9 +365,11 @@ public:
     // either side of it, an outward one round a slit narrower than twice the
     // distance keeps the hole behind it as a loop that runs the other way.
     // Corners turning away from the offset keep their mitres, cut square
-    // four distances out. A curve keeps its node kinds unless its offset,
-    // flattened as it is cut, meets itself; then its flattened outline is
-    // offset instead. Null for a missing, empty or open object, an outline
+    // four distances out. A curve keeps its node kinds (its controls follow
+    // their anchors, scaled as the piece's chord) unless its offset,
+    // flattened as it is cut, meets itself, turns round or comes back nearer
+    // to the outline than 0.97 of the distance; then its flattened outline
+    // is offset instead. Null for a missing, empty or open object, an outline
     // without a valid orientation, or an offset of which nothing is left.
     static CDocData* OffsetContour(CDocData* object, double distance, std::uint8_t outward, DOCCONTEXT* ctx);
 

@@ -277,20 +277,82 @@ DOCNODE* NodesOf(const std::vector<RingPoint>& loop)
     return head;
 }
 
+// A curve offset node by node keeps to the distance along arcs and straight
+// pieces, and close to it along gentle curves; where a sharp corner between
+// two pieces, or a piece that bends unevenly, pulls it back towards the
+// outline, further than this share of the distance, it is no outline at the
+// distance.
+constexpr double kCurveOffsetLeast = 0.97;
+
+// Where a Bezier control C beside its anchor A goes once the piece's
+// anchors A and B have gone to A2 and B2: the handle keeps its direction,
+// scaled as the chord between the anchors (exact for a circular arc, whose
+// offset is the arc scaled about its centre; a parallel shift for a
+// straight piece). A piece of no length keeps its handles.
+void MoveHandle(const DOCNODE* a, const DOCNODE* c, const DOCNODE* b, const DOCNODE* a2, const DOCNODE* b2,
+                DOCNODE* out)
+{
+    const double chord = std::hypot(b->m_x - a->m_x, b->m_y - a->m_y);
+    const double scale = chord >= kGeoCoincideTol ? std::hypot(b2->m_x - a2->m_x, b2->m_y - a2->m_y) / chord : 1.0;
+    if (!std::isfinite(scale))
+        return;
+    out->m_x = a2->m_x + (c->m_x - a->m_x) * scale;
+    out->m_y = a2->m_y + (c->m_y - a->m_y) * scale;
+}
+
+// The nearest node before (`forward` clear) or after a node of a ring that
+// does not lie on it, looking a few nodes on: a Bezier list repeats a point
+// where a control sits on its anchor (a DXF polyline's straight vertices, and
+// the piece of no length where an arc meets one), and the corner's offset
+// needs the directions of the pieces on either side. The next node when all
+// of those lie on it.
+const DOCNODE* DistinctNeighbour(const DOCNODE* n, bool forward)
+{
+    constexpr int kLook = 8;
+    const DOCNODE* m = forward ? n->m_pNext : n->m_pPrev;
+    for (int i = 0; i < kLook && m != n; ++i, m = forward ? m->m_pNext : m->m_pPrev)
+        if (!Near(m, n, kGeoCoincideTol))
+            return m;
+    return forward ? n->m_pNext : n->m_pPrev;
+}
+
+// The points of a node list flattened as it is cut, each once: a piece of
+// no length flattens to repeats of its point, and the closing copy goes.
+std::vector<RingPoint> FlattenedRing(const DOCNODE* nodes)
+{
+    DOCNODE* flat = SamplePolyline(nodes, kOutputFlattenTol);
+    if (flat == nullptr)
+        return {};
+    std::vector<RingPoint> ring;
+    for (const DOCNODE* n = flat; n != nullptr; n = n->m_pNext) {
+        const RingPoint p{n->m_x, n->m_y, nullptr}; // the flattened nodes go
+        if (ring.empty() || std::fabs(p.x - ring.back().x) > kRingDuplicateTol ||
+            std::fabs(p.y - ring.back().y) > kRingDuplicateTol)
+            ring.push_back(p);
+        if (n->m_pNext == flat)
+            break;
+    }
+    CDocState::FreeNodeList(flat);
+    if (ring.size() > 1 && std::fabs(ring.back().x - ring.front().x) <= kRingDuplicateTol &&
+        std::fabs(ring.back().y - ring.front().y) <= kRingDuplicateTol)
+        ring.pop_back();
+    return ring;
+}
+
+// True when a curve's offset, flattened as it is cut, comes closer to the
+// curve's outline than the share of the distance above.
+bool OffsetComesNear(const DOCNODE* source, const DOCNODE* offset, double distance)
+{
+    return plat::offset::RingComesWithin(FlattenedRing(source), FlattenedRing(offset),
+                                         kCurveOffsetLeast * std::fabs(distance));
+}
+
 // True when the outline of a curve's node list, flattened as it is cut,
 // meets itself.
 bool FlattenedMeetsItself(const DOCNODE* nodes)
 {
-    DOCNODE* flat = SamplePolyline(nodes, kOutputFlattenTol);
-    if (flat == nullptr)
-        return false;
-    std::vector<RingPoint> ring = RingPointsOf(flat);
-    if (ring.size() > 1 && std::fabs(ring.back().x - ring.front().x) <= kRingDuplicateTol &&
-        std::fabs(ring.back().y - ring.front().y) <= kRingDuplicateTol)
-        ring.pop_back();
-    const bool met = ring.size() >= 3 && plat::offset::RingMeetsItself(ring);
-    CDocState::FreeNodeList(flat);
-    return met;
+    const std::vector<RingPoint> ring = FlattenedRing(nodes);
+    return ring.size() >= 3 && plat::offset::RingMeetsItself(ring);
 }
 
 } // namespace
@@ -554,10 +616,12 @@ CDocData* CPathProc::OffsetContour(CDocData* object, double distance, std::uint8
         DOCNODE* last;
     };
     std::vector<Made> made;
+    std::vector<const DOCNODE*> order;
     for (DOCNODE* n = ring;;) {
         double xs[3], ys[3];
         const int count = mayCut ? OffsetClosedCorner(n->m_pPrev, n, n->m_pNext, side, distance, xs, ys)
-                                 : OffsetCorner(n->m_pPrev, n, n->m_pNext, side, distance, false, false, xs, ys);
+                                 : OffsetCorner(DistinctNeighbour(n, false), n, DistinctNeighbour(n, true), side,
+                                                distance, false, false, xs, ys);
         DOCNODE* firstMade = nullptr;
         for (int i = 0; i < count; ++i) {
             Append(head, tail, NewNode(xs[i], ys[i], n));
@@ -565,9 +629,27 @@ CDocData* CPathProc::OffsetContour(CDocData* object, double distance, std::uint8
                 firstMade = tail;
         }
         made.push_back({n->m_x, n->m_y, firstMade, tail});
+        order.push_back(n);
         n = n->m_pNext;
         if (n == ring)
             break;
+    }
+    if (!mayCut) {
+        // A Bezier piece's controls follow their anchors: the mitre of the
+        // control polygon's edges would leave a circular arc up to 7 % of
+        // the distance short of it halfway along.
+        const std::size_t count = order.size();
+        for (std::size_t i = 0; i < count && count >= 4; ++i) {
+            const std::size_t back2 = (i + count - 2) % count, back = (i + count - 1) % count;
+            const std::size_t ahead = (i + 1) % count, ahead2 = (i + 2) % count;
+            auto is = [&](std::size_t j, std::uint8_t k) { return order[j]->m_nKind == k; };
+            if (is(i, NODE_CONTROL_OUT) && is(back, NODE_ANCHOR) && is(ahead, NODE_CONTROL_IN) &&
+                is(ahead2, NODE_ANCHOR))
+                MoveHandle(order[back], order[i], order[ahead2], made[back].first, made[ahead2].first, made[i].first);
+            else if (is(i, NODE_CONTROL_IN) && is(ahead, NODE_ANCHOR) && is(back, NODE_CONTROL_OUT) &&
+                     is(back2, NODE_ANCHOR))
+                MoveHandle(order[ahead], order[i], order[back2], made[ahead].first, made[back2].first, made[i].first);
+        }
     }
     CDocState::FreeNodeList(ring);
     tail->m_pNext = head;
@@ -577,9 +659,9 @@ CDocData* CPathProc::OffsetContour(CDocData* object, double distance, std::uint8
     if (!mayCut) {
         // Control points are no points of the outline: a curve keeps its
         // offset nodes unless the offset turns it inside out (every edge
-        // against its source, or the turning sense flipped). One whose
-        // offset, flattened as it is cut, meets itself is offset as the
-        // polyline it is cut as, and gives polylines.
+        // against its source, or the turning sense flipped), meets itself
+        // when flattened as it is cut, or comes back near the outline; then
+        // the polyline it is cut as is offset, and gives polylines.
         bool anyEdge = false, allAgainst = true;
         for (std::size_t i = 0; i < made.size(); ++i) {
             const Made& a = made[i];
@@ -597,15 +679,16 @@ CDocData* CPathProc::OffsetContour(CDocData* object, double distance, std::uint8
         last->m_pNext = nullptr;
         head->m_pPrev = nullptr;
         Append(head, last, NewNode(head->m_x, head->m_y, head));
-        if (!insideOut && !FlattenedMeetsItself(head)) {
+        if (!insideOut && !FlattenedMeetsItself(head) && !OffsetComesNear(object->m_pNodes, head, distance)) {
             k->m_pNodes = head;
             k->RecalcBoundRect(ctx);
             return k;
         }
         CDocState::FreeNodeList(head);
         delete k;
-        if (insideOut)
-            return nullptr;
+        // The control points' offsets turned round (tiny pieces between
+        // cusps do that) need not mean that nothing is left: the outline as
+        // it is cut tells.
         CDocDataLine flat(SamplePolyline(object->m_pNodes, kOutputFlattenTol), 1, ctx);
         flat.m_bClosed = 1;
         return OffsetContour(&flat, distance, outward, ctx);
