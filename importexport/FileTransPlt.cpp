@@ -40,11 +40,13 @@ void AppendInt(std::string& out, std::int64_t v)
     out.append(buf, r.ptr);
 }
 
-// One plotter coordinate: (v - origin) x 4 + 0.5, truncated toward zero.
-// False when the result is not a 32-bit number.
+// One plotter coordinate: (v - origin) x 4 rounded half up. Truncated
+// toward zero after adding the half, every coordinate left of or below the
+// origin came out one unit (0.025 mm) short of it, and a shape across the
+// origin a unit too small. False when the result is not a 32-bit number.
 bool PlotterUnit(double world, std::int32_t& out)
 {
-    const double v = std::trunc((world - kWorldOrigin) * kPlotterScale + 0.5);
+    const double v = std::floor((world - kWorldOrigin) * kPlotterScale + 0.5);
     if (!(v >= kMinPlotterUnit && v <= kMaxPlotterUnit))
         return false;
     out = static_cast<std::int32_t>(v);

@@ -65,22 +65,24 @@ TEST_F(PltWriter, ClosedSquareOnLayerTwoIsWrittenByteForByte)
     EXPECT_TRUE(m_prompt.m_shown.empty());
 }
 
-TEST_F(PltWriter, CoordinatesAreTruncatedAfterAddingAHalf)
+TEST_F(PltWriter, CoordinatesAreRoundedHalfUp)
 {
-    // (0.5 + 0.5) = 1, (-0.5 + 0.5) = 0, (-2 + 0.5) = -1.5 -> -1; y 500010
-    // gives -40, x 499999.9 gives trunc(0.1) = 0. A point is written twice,
+    // (0.5 + 0.5) = 1, (-0.5 + 0.5) = 0, -2 stays -2 (a unit left of the
+    // origin is never written nearer it); y 500010 gives -40, y 499990 gives
+    // 40, x 499999.9 gives floor(0.1) = 0. A point is written twice,
     // pen up and pen down. A straight Bezier segment of length 3 is halved
     // once: anchors at 0, 1.5 and 3, that is 0, 6 and 12.
     DOCNODE* bez = MakeNodes({{500000, 500000}, {500001, 500000}, {500002, 500000}, {500003, 500000}});
     bez->m_pNext->m_nKind = NODE_CONTROL_OUT;
     bez->m_pNext->m_pNext->m_nKind = NODE_CONTROL_IN;
     SetDocument(LinkObjects({MakePoint(500000.125, 500000), MakePoint(499999.875, 500000), MakePoint(499999.5, 500000),
-                       MakePoint(499999.9, 500010), new CDocDataBezier(bez, true, nullptr)}));
+                       MakePoint(499999.9, 500010), MakePoint(500000, 499990), new CDocDataBezier(bez, true, nullptr)}));
     const std::string expected = std::string(kHeader) +
                                  "LT;\r\nSP1;\r\nPU1,0;\r\nPD1,0;\r\n"
                                  "LT;\r\nSP1;\r\nPU0,0;\r\nPD0,0;\r\n"
-                                 "LT;\r\nSP1;\r\nPU-1,0;\r\nPD-1,0;\r\n"
+                                 "LT;\r\nSP1;\r\nPU-2,0;\r\nPD-2,0;\r\n"
                                  "LT;\r\nSP1;\r\nPU0,-40;\r\nPD0,-40;\r\n"
+                                 "LT;\r\nSP1;\r\nPU0,40;\r\nPD0,40;\r\n"
                                  "LT;\r\nSP1;\r\nPU0,0;\r\nPD6,0;\r\nPD12,0;\r\n"
                                  "SP0;\r\n";
     EXPECT_EQ(Export(), expected);
