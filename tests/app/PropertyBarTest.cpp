@@ -67,6 +67,12 @@ protected:
         obj->m_bClosed = 1;
         obj->SetSelected(1);
         obj->RecalcBoundRect(nullptr);
+        // The rectangle it replaces, if any, goes.
+        for (CDocData* o = Ctx().m_pCurrent->m_pFirst; o != nullptr;) {
+            CDocData* next = o->m_pNext;
+            delete o;
+            o = next;
+        }
         Ctx().m_pCurrent->m_pFirst = obj;
         Ctx().m_rcSelect = obj->GetBoundRect();
         m_view->ShowSelectionSize(Ctx().m_rcSelect);
