@@ -171,8 +171,9 @@ TEST_F(NetTransfer, ACommandOnConnectionsClosedUnreadIsNotSentAndIsOneFailure)
     ASSERT_TRUE(fake.WaitForConnections(1, 2000));
     EXPECT_EQ(VQ_OnlineOperate(1, OP_STOP, nullptr, 0, 0), 0u);
     EXPECT_TRUE(fake.Packets().empty());
-    ASSERT_TRUE(WaitUntil([&] { return !LinkStates().empty(); }, 3000));
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    // The transport tells its end before it stops running; nothing makes
+    // the link again after the command.
+    ASSERT_TRUE(WaitUntil([&] { return !Comm().running.load(); }, kPatienceMs));
     ASSERT_EQ(LinkStates().size(), 2u) << "up, then one failure";
     EXPECT_EQ(LinkStates()[1].first, 0u);
     EXPECT_TRUE(LinkStates()[1].second == TRANS_ERROR_CLOSED || LinkStates()[1].second == TRANS_ERROR_RESET)

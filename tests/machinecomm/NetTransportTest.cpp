@@ -155,14 +155,17 @@ TEST_F(NetTransport, AnswerOfTheFullPacketLimitIsDeliveredAndOneByteMoreEndsTheT
     ASSERT_TRUE(WaitForPost(WM_COMM_ANSWER, kAnswerWindow, 1, 3000));
     EXPECT_EQ(TakeAnswers(), full);
     Queue(stop);
-    EXPECT_TRUE(WaitUntil([&] { return !Running(); }, 1500)); // at once, not after the wait
+    EXPECT_TRUE(WaitUntil([&] { return !Running(); }, kPatienceMs));
+    // At the header, not after the answer wait.
+    EXPECT_EQ(PostedTo(WM_COMM_LINK_STATE, kMainWindow).back(), (std::pair<WPARAM, LPARAM>{0, TRANS_ERROR_LINK}));
     EXPECT_EQ(GetAnswerBytesLen(), 0u);
     EXPECT_EQ(poster.Count(WM_COMM_ANSWER), 1u);
 }
 
 // A controller that fails an exchange in any way ends the transport within
 // the answer wait (2 s from the send), without reconnecting or delivering
-// anything; the main window is told why it ended.
+// anything; the main window is told why it ended. An answer trickling in a
+// byte a second gets no more than its first bytes out before the wait ends.
 struct FaultyController {
     const char* name;
     std::vector<FakeController::Step> steps;
@@ -193,10 +196,9 @@ TEST_P(FaultyControllerEndsTheLink, WithinTheAnswerWaitAndNothingDelivered)
     fake.Script(script);
     StartLink();
     ASSERT_TRUE(fake.WaitForConnections(1, 2000));
-    const auto start = std::chrono::steady_clock::now();
     EXPECT_EQ(VQ_OnlineOperate(1, 13, nullptr, 1, kAnswerWindow), 1u);
-    EXPECT_TRUE(WaitUntil([&] { return !Running(); }, 2500));
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(2500));
+    EXPECT_TRUE(WaitUntil([&] { return !Running(); }, kPatienceMs));
+    EXPECT_LE(fake.Trickled(), 3u) << "of 53";
     EXPECT_EQ(GetAnswerBytesLen(), 0u);
     EXPECT_EQ(poster.Count(WM_COMM_ANSWER), 0u);
     ASSERT_TRUE(WaitForPost(WM_COMM_LINK_STATE, kMainWindow, 2, 1000)); // up, then down
@@ -251,8 +253,11 @@ TEST_F(NetTransport, SilentControllerEndsTheTransportAfterTheTimeOutAndTheNextSt
     Queue(stop);
     ASSERT_TRUE(fake.WaitForPackets(1, 2000));
     EXPECT_TRUE(Running());
-    EXPECT_TRUE(WaitUntil([&] { return !Running(); }, 4000));
-    EXPECT_LT(MillisecondsOf([] { VqEtCommThrd(1); }), 300);
+    EXPECT_TRUE(WaitUntil([&] { return !Running(); }, kPatienceMs));
+    EXPECT_EQ(PostedTo(WM_COMM_LINK_STATE, kMainWindow).back(),
+              (std::pair<WPARAM, LPARAM>{0, TRANS_ERROR_NO_ANSWER}));
+    VqEtCommThrd(1);
+    EXPECT_FALSE(Comm().commThread.joinable());
 
     StartLink();
     Queue(stop);
@@ -260,15 +265,19 @@ TEST_F(NetTransport, SilentControllerEndsTheTransportAfterTheTimeOutAndTheNextSt
     EXPECT_EQ(TakeAnswers(), (Bytes{0x82, 0x00, 0x02}));
 }
 
+// The answer wait is stretched beyond the test's patience: only the stop
+// ends the wait in time, and it ends the link without a word.
 TEST_F(NetTransport, EndWhileWaitingForASilentControllerReturnsPromptly)
 {
+    const ScopedLongNetWaits longWaits;
     fake.Script({Fake::Silence()});
     StartLink();
     Queue(stop);
     ASSERT_TRUE(fake.WaitForPackets(1, 2000));
-    EXPECT_LT(MillisecondsOf([] { VqEtCommThrd(1); }), 500);
+    EXPECT_LT(MillisecondsOf([] { VqEtCommThrd(1); }), kPatienceMs);
     EXPECT_FALSE(Running());
     EXPECT_FALSE(Comm().commThread.joinable());
+    EXPECT_EQ(PostedTo(WM_COMM_LINK_STATE, kMainWindow), (std::vector<std::pair<WPARAM, LPARAM>>{{1, 0}}));
 }
 
 TEST_F(NetTransport, EndWithWaitLetsAQueuedPacketGoOutFirst)
