@@ -215,12 +215,12 @@ TEST_F(Connection, UnusableOutFilesAndBadRequestsSendNothingAndAThousandByteFile
     for (std::size_t i = 0; i < file.size(); ++i)
         ASSERT_EQ(saving->m_pFileBuffer[384 + i], static_cast<std::uint8_t>(file[i] ^ 0x39)) << i;
 
-    // The connection without link ends its transfer before its buffer goes.
-    const auto start = std::chrono::steady_clock::now();
+    // The connection without link ends its transfer before its buffer goes:
+    // stopped, before its passes (a 0 % message each) have run out.
     saving.reset();
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(500));
     ASSERT_FALSE(Progress().empty());
     EXPECT_EQ(Progress().back(), (Progression::value_type{TRANS_PROGRESS_FAILED, TRANS_ERROR_STOPPED}));
+    EXPECT_LT(Progress().size(), 2u + 21);
     EXPECT_EQ(VQ_TransFileOperate(nullptr), TRANS_BAD_REQUEST); // none runs
 }
 

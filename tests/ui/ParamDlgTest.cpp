@@ -6,6 +6,7 @@
 #include "MachineStage.h"
 
 #include "qtplatform/QtMessagePoster.h"
+#include "machinecomm/OnlineOperate.h"
 #include "platform/Messages.h"
 #include "settings/MachineParams.h"
 #include "ui/MachineAxisParamDlg.h"
@@ -187,13 +188,16 @@ TEST_F(ParamDlgTest, AWriteNeedsTheCodeAndIsConfirmedOnlyByTheWholeMatchingReadB
     m_fake.Script({FakeController::Answering({0xCE, 0x05, 0x00, 0x00, 0x00, 0x00, 0x03}),
                    FakeController::Answering({}, 1, 600)});
     AnswerCode(QStringLiteral("KV3816"));
+    const std::size_t packets = m_fake.Packets().size();
     dlg.OnWrite();
     ASSERT_EQ(Writes().size(), 1u);
     const Bytes write = Writes()[0];
     ASSERT_EQ(write.size(), 910u);
     EXPECT_EQ(Bytes(write.begin() + 6 * 14, write.begin() + 7 * 14),
               (Bytes{0xD4, 0x01, 0x00, 0x26, 0x00, 0x00, 0x00, 0x13, 0x44, 0x00, 0x00, 0x00, 0x13, 0x44}));
-    QTest::qWait(300);
+    // The read-back goes out once the write's answer is in and posted.
+    ASSERT_TRUE(m_fake.WaitForPackets(packets + 2, 20000));
+    QCoreApplication::sendPostedEvents();
     EXPECT_TRUE(dlg.WritePending());
     EXPECT_FALSE(dlg.isEnabled());
     EXPECT_TRUE(dlg.TimerActive(CParamDlg::kWriteTimer));
@@ -243,8 +247,11 @@ TEST_F(ParamDlgTest, AMachineWhoseLinkCannotStartBesideAnotherSendsNothingToEith
     dlg.StatisticPage()->OnRead();
     EXPECT_TRUE(dlg.isEnabled());
     EXPECT_FALSE(dlg.WritePending());
-    QTest::qWait(300);
-    EXPECT_EQ(m_fake.Packets().size(), before);
+    // A command on A's link once its answer is in: anything sent before it
+    // has arrived.
+    EXPECT_EQ(VQ_OnlineOperate(1, OP_POSITION, nullptr, 0, 0), 1u);
+    ASSERT_EQ(m_fake.Packets().size(), before + 1);
+    EXPECT_EQ(Payloads(m_fake).back(), (Bytes{0xD1, 0x12}));
     EXPECT_EQ(fakeB.Packets().size(), 0u);
     m_dlg.reset();
     EXPECT_EQ(Machine(0).m_session, a);
@@ -260,9 +267,23 @@ TEST_F(ParamDlgTest, StatisticsShowTheAnsweredSecondsAsAClock)
 
     m_fake.Script({FakeController::Answering({0xCE, 0x05, 0x00, 0x00, 0x00, 0x00, 0x03}),
                    FakeController::Answering({0xD4, 0x01, 0x04, 0x01, 0x00, 0x00, 0x00, 0x1D, 0x0D})});
+    // Counts the answers posted on their way to the page.
+    struct AnswerCount : plat::MessagePoster {
+        explicit AnswerCount(plat::MessagePoster& poster) : poster(poster) {}
+        bool Post(plat::HWND window, plat::UINT msg, plat::WPARAM wParam, plat::LPARAM lParam) override
+        {
+            answers += msg == WM_COMM_ANSWER ? 1 : 0;
+            return poster.Post(window, msg, wParam, lParam);
+        }
+        plat::MessagePoster& poster;
+        std::atomic<int> answers{0};
+    } count(m_poster);
+    plat::SetMessagePoster(&count);
     page->OnRead();
-    ASSERT_TRUE(m_fake.WaitForPackets(2, 3000));
-    QTest::qWait(300);
+    const bool answered = plat::WaitFor([&] { return count.answers.load() == 1; }, 20000);
+    QCoreApplication::sendPostedEvents();
+    plat::SetMessagePoster(&m_poster);
+    ASSERT_TRUE(answered);
     EXPECT_EQ(powerOn->text(), QStringLiteral("00:00:00"));
     page->OnRead();
     EXPECT_TRUE(QTest::qWaitFor([&] { return powerOn->text() == QStringLiteral("01:02:05"); }, 3000));
