@@ -77,6 +77,10 @@ public:
     RecordingPrompt m_prompt;
 };
 
+// How long a test waits for what must come before it gives up: only a hang
+// outlasts it, never a slow machine.
+constexpr int kPatienceMs = 20000;
+
 // Spins the event loop until the condition holds or the time is up.
 inline bool WaitFor(const std::function<bool()>& done, int timeoutMs = 5000)
 {

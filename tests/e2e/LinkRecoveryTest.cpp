@@ -9,12 +9,7 @@
 
 #include <QLabel>
 
-namespace {
-
-// How long a wait lasts before it fails: only a hang outlasts it.
-constexpr int kPatienceMs = 20000;
-
-} // namespace
+using plat::kPatienceMs;
 
 TEST(LinkRecovery, AnEndedLinkShowsOfflineSaysSoAtTheNextCommandAndComesBack)
 {

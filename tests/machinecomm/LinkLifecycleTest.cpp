@@ -64,7 +64,7 @@ TEST_F(Lifecycle, SecondLinkWhileALinkRunsIsRefusedAndAModeWithoutLinkLeavesTheL
     ASSERT_TRUE(fake.Start());
     ScopedEnv port("VANTREL_PORT", std::to_string(fake.Port()));
     ASSERT_TRUE(VqStCommThrd(1, kLoopback));
-    ASSERT_TRUE(fake.WaitForConnections(1, 2000));
+    ASSERT_TRUE(fake.WaitForConnections(1, kPatienceMs));
     const std::uint8_t kept[3] = {1, 2, 3};
     ASSERT_TRUE(PutAnswerBytes(kept, 3));
 
@@ -79,8 +79,8 @@ TEST_F(Lifecycle, SecondLinkWhileALinkRunsIsRefusedAndAModeWithoutLinkLeavesTheL
     // The one link still carries packets.
     const Bytes packet = MakeNetPacket(1, {0xD1, 0x01});
     ASSERT_TRUE(PutSendBytes(packet.data(), 52, kAnswerWindow));
-    EXPECT_TRUE(fake.WaitForPackets(1, 2000));
-    EXPECT_TRUE(fake.WaitForConnections(2, 2000)); // the next exchange's connection
+    EXPECT_TRUE(fake.WaitForPackets(1, kPatienceMs));
+    EXPECT_TRUE(fake.WaitForConnections(2, kPatienceMs)); // the next exchange's connection
 }
 
 TEST_F(Lifecycle, RefusedConnectionEndsTheTransportAndTheNextStartWorks)
@@ -114,7 +114,7 @@ TEST_F(Lifecycle, RefusedConnectionEndsTheTransportAndTheNextStartWorks)
     ASSERT_TRUE(VqStCommThrd(1, kLoopback));
     const Bytes packet = MakeNetPacket(1, {0xCE});
     ASSERT_TRUE(PutSendBytes(packet.data(), 51, kAnswerWindow));
-    ASSERT_TRUE(WaitForPost(WM_COMM_ANSWER, kAnswerWindow, 1, 3000));
+    ASSERT_TRUE(WaitForPost(WM_COMM_ANSWER, kAnswerWindow, 1, kPatienceMs));
     EXPECT_EQ(TakeAnswers(), (Bytes{0x83, 0x00, 0x05}));
 }
 
@@ -172,7 +172,7 @@ TEST_F(Lifecycle, TransportThatEndedByItselfIsJoinedBeforeTheRingsAreClearedAgai
 {
     ScopedEnv device("BRENVIK_COM41", "/nonexistent/tty-for-vantrel-tests");
     ASSERT_TRUE(VqStCommThrd(0, 41));
-    EXPECT_TRUE(WaitUntil([] { return !Comm().running.load(); }, 2000));
+    EXPECT_TRUE(WaitUntil([] { return !Comm().running.load(); }, kPatienceMs));
     // The dead link's thread is gone; a new start takes its place.
     EXPECT_TRUE(VqStCommThrd(0, 41));
     EXPECT_TRUE(WaitUntil([] { return !Comm().running.load(); }, kPatienceMs));

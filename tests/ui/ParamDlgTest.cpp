@@ -101,7 +101,7 @@ TEST_F(ParamDlgTest, OpeningReadsOnceStillUsableAndClosingDropsOnlyTheConnection
     m_fake.Script({FakeController::Answering(ParamAnswer(35, 200000))});
     CParamDlg& dlg = Open(0);
     ASSERT_NE(Machine(0).m_session, nullptr);
-    ASSERT_TRUE(m_fake.WaitForPackets(1, 3000));
+    ASSERT_TRUE(m_fake.WaitForPackets(1, plat::kPatienceMs));
     const Bytes read = m_fake.Packets()[0];
     EXPECT_EQ(read[1], 16);
     EXPECT_EQ(read.size(), 50u + 260u);
@@ -110,7 +110,7 @@ TEST_F(ParamDlgTest, OpeningReadsOnceStillUsableAndClosingDropsOnlyTheConnection
 
     // Id 35 is the X limit speed, kept in thousandths.
     QLineEdit* speed = dlg.AxisPage()->Edit(CMachineAxisParamDlg::IDC_MAX_SPEED);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return speed->text() == QStringLiteral("200"); }, 3000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return speed->text() == QStringLiteral("200"); }, plat::kPatienceMs));
     EXPECT_TRUE(dlg.Button(CParamDlg::IDC_WRITE)->isEnabled());
     EXPECT_EQ(Machine(0).m_params->m_x_max_speed, 200000.0);
     EXPECT_FALSE(dlg.TimerActive(CParamDlg::kReadTimer)) << "the answer ends the read's time-out";
@@ -149,7 +149,7 @@ TEST_F(ParamDlgTest, AReadThatFailsAsTheDialogOpensSaysSoAndLeavesTheFieldsAsThe
     Machine(0).m_params->m_valid = 1;
     m_fake.Script({FakeController::Silence()});
     CParamDlg& dlg = Open(0);
-    ASSERT_TRUE(m_fake.WaitForPackets(1, 3000));
+    ASSERT_TRUE(m_fake.WaitForPackets(1, plat::kPatienceMs));
     EXPECT_TRUE(dlg.isEnabled());
     ASSERT_TRUE(dlg.TimerActive(CParamDlg::kReadTimer));
     dlg.OnTimer(CParamDlg::kReadTimer);
@@ -171,7 +171,7 @@ TEST_F(ParamDlgTest, AReadThatFailsAsTheDialogOpensSaysSoAndLeavesTheFieldsAsThe
 TEST_F(ParamDlgTest, AWriteNeedsTheCodeAndIsConfirmedOnlyByTheWholeMatchingReadBack)
 {
     CParamDlg& dlg = Open(0);
-    ASSERT_TRUE(m_fake.WaitForPackets(1, 3000));
+    ASSERT_TRUE(m_fake.WaitForPackets(1, plat::kPatienceMs));
     QLineEdit* travel = dlg.AxisPage()->Edit(CMachineAxisParamDlg::IDC_JOURNEY);
     travel->setText(QStringLiteral("2.5"));
     emit travel->textEdited(travel->text());
@@ -196,7 +196,7 @@ TEST_F(ParamDlgTest, AWriteNeedsTheCodeAndIsConfirmedOnlyByTheWholeMatchingReadB
     EXPECT_EQ(Bytes(write.begin() + 6 * 14, write.begin() + 7 * 14),
               (Bytes{0xD4, 0x01, 0x00, 0x26, 0x00, 0x00, 0x00, 0x13, 0x44, 0x00, 0x00, 0x00, 0x13, 0x44}));
     // The read-back goes out once the write's answer is in and posted.
-    ASSERT_TRUE(m_fake.WaitForPackets(packets + 2, 20000));
+    ASSERT_TRUE(m_fake.WaitForPackets(packets + 2, plat::kPatienceMs));
     QCoreApplication::sendPostedEvents();
     EXPECT_TRUE(dlg.WritePending());
     EXPECT_FALSE(dlg.isEnabled());
@@ -212,7 +212,7 @@ TEST_F(ParamDlgTest, AWriteNeedsTheCodeAndIsConfirmedOnlyByTheWholeMatchingReadB
     m_prompt.m_shown.clear();
     m_fake.Script({FakeController::Answering({}), FakeController::Answering(ReadBack(write))});
     dlg.OnWrite();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !dlg.WritePending(); }, 3000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !dlg.WritePending(); }, plat::kPatienceMs));
     EXPECT_EQ(Status(), Entry(68));
     EXPECT_FALSE(dlg.TimerActive(CParamDlg::kWriteTimer));
     EXPECT_TRUE(m_prompt.m_shown.empty());
@@ -221,7 +221,7 @@ TEST_F(ParamDlgTest, AWriteNeedsTheCodeAndIsConfirmedOnlyByTheWholeMatchingReadB
     // The controller kept another machine type (an integer): failed at once.
     m_fake.Script({FakeController::Answering({}), FakeController::Answering(ReadBack(write, 1, 1))});
     dlg.OnWrite();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !dlg.WritePending(); }, 3000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !dlg.WritePending(); }, plat::kPatienceMs));
     EXPECT_EQ(Status(), Entry(69));
     EXPECT_FALSE(dlg.TimerActive(CParamDlg::kWriteTimer));
     ASSERT_EQ(m_prompt.m_shown.size(), 1u);
@@ -260,7 +260,7 @@ TEST_F(ParamDlgTest, AMachineWhoseLinkCannotStartBesideAnotherSendsNothingToEith
 TEST_F(ParamDlgTest, StatisticsShowTheAnsweredSecondsAsAClock)
 {
     CParamDlg& dlg = Open(0);
-    ASSERT_TRUE(m_fake.WaitForPackets(1, 3000));
+    ASSERT_TRUE(m_fake.WaitForPackets(1, plat::kPatienceMs));
     CParamPageStatistic* page = dlg.StatisticPage();
     QLineEdit* powerOn = page->Edit(CParamPageStatistic::IDC_POWER_ON);
     EXPECT_EQ(powerOn->text(), QStringLiteral("00:00:00"));
@@ -280,13 +280,13 @@ TEST_F(ParamDlgTest, StatisticsShowTheAnsweredSecondsAsAClock)
     } count(m_poster);
     plat::SetMessagePoster(&count);
     page->OnRead();
-    const bool answered = plat::WaitFor([&] { return count.answers.load() == 1; }, 20000);
+    const bool answered = plat::WaitFor([&] { return count.answers.load() == 1; }, plat::kPatienceMs);
     QCoreApplication::sendPostedEvents();
     plat::SetMessagePoster(&m_poster);
     ASSERT_TRUE(answered);
     EXPECT_EQ(powerOn->text(), QStringLiteral("00:00:00"));
     page->OnRead();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return powerOn->text() == QStringLiteral("01:02:05"); }, 3000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return powerOn->text() == QStringLiteral("01:02:05"); }, plat::kPatienceMs));
     EXPECT_EQ(Machine(0).m_params->m_statistics.m_runTime[0].m_minutes, 2u);
 }
 
