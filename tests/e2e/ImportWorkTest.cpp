@@ -6,6 +6,7 @@
 #include "E2eJob.h"
 #include "E2eProgram.h"
 #include "qtplatform/CommandRouter.h"
+#include "qtplatform/LongWork.h"
 #include "platform/WorkControl.h"
 #include "ui/QtImportOptions.h"
 
@@ -105,6 +106,7 @@ TEST(ImportWork, ALargeImportKeepsTheLoopTurningAndItsCancelLeavesTheDocumentAsI
             },
         });
         frame.Router().Execute(cmd::FileImport);
+        LongWork::JoinCancelled();
         plat::WorkControl::SetStepHookForTesting(nullptr);
         // The import ended because of the click, which let the held reader go.
         ASSERT_TRUE(operatorSteps.Done()) << operatorSteps.Taken();
