@@ -38,6 +38,7 @@ struct CommState {
     std::atomic<bool> connected{false};         // the running transport has its connection or port
     std::atomic<std::intptr_t> linkEnd{0};      // why the last transport ended by itself
                                                 // (a TRANS_ERROR_*); 0 while one runs or after a stop
+    std::atomic<std::uint32_t> drainTurns{0};   // turns ending links have waited for queued bytes
     CByteRing sendRing;                     // carries the notify window of the last accepted packet
     // A serial job's stream is one run of bytes on the line: from its first
     // chunk to its last byte sent, commands are not queued beside it. Both

@@ -6,6 +6,7 @@
 #include "platform/NumText.h"
 
 #include <arpa/inet.h>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cstddef>
@@ -29,6 +30,20 @@ constexpr int kExchangePauseMs = 100;
 constexpr int kAnswerWaitMs = 200 * 10;
 
 using Clock = std::chrono::steady_clock;
+
+std::atomic<std::uint32_t> g_waitBoundMs{0}; // 0: the bounds above
+
+int ConnectBoundMs()
+{
+    const std::uint32_t ms = g_waitBoundMs.load();
+    return ms != 0 ? static_cast<int>(ms) : kConnectTimeoutMs;
+}
+
+int AnswerWaitMs()
+{
+    const std::uint32_t ms = g_waitBoundMs.load();
+    return ms != 0 ? static_cast<int>(ms) : kAnswerWaitMs;
+}
 
 bool Stopping()
 {
@@ -92,7 +107,7 @@ bool ControllerSocket::Connect(std::uint32_t address, std::uint16_t port, int io
         }
         const Clock::time_point start = Clock::now();
         for (;;) {
-            if (Stopping() || ElapsedMs(start) >= kConnectTimeoutMs) {
+            if (Stopping() || ElapsedMs(start) >= ConnectBoundMs()) {
                 ::close(fd);
                 return false;
             }
@@ -181,7 +196,7 @@ plat::LPARAM ReceiveAnswer(const ControllerSocket& sock, Clock::time_point sentA
     while (got < need) {
         if (Stopping())
             return TRANS_ERROR_LINK;
-        if (ElapsedMs(sentAt) >= kAnswerWaitMs)
+        if (ElapsedMs(sentAt) >= AnswerWaitMs())
             return TRANS_ERROR_NO_ANSWER;
         pollfd p{sock.Fd(), POLLIN, 0};
         const int rc = ::poll(&p, 1, kSliceMs);
@@ -218,6 +233,11 @@ void DeliverAnswer(const std::uint8_t* answer, std::uint32_t payload)
 }
 
 } // namespace
+
+void SetNetWaitBoundsForTesting(std::uint32_t ms)
+{
+    g_waitBoundMs.store(ms);
+}
 
 std::uint16_t ControllerPort()
 {

@@ -18,3 +18,8 @@ std::uint16_t ControllerPort();
 // answer announcing more than the packet limit and on an answer to another
 // exchange.
 void NetCommThread(std::uint32_t address, std::uint16_t port);
+
+// Replaces both the connect bound (3 s) and the answer wait (2 s) by ms; 0
+// restores them. Tests stretch them past any test's patience to see a stop,
+// not a bound, end a pending connect or a wait for an answer.
+void SetNetWaitBoundsForTesting(std::uint32_t ms);

@@ -160,8 +160,10 @@ void VqEtCommThrd(std::uint32_t wait)
     std::lock_guard<std::mutex> lock(s.lifecycle);
     EndTransferThread(s);
     if (wait != 0)
-        for (int turn = 0; turn < kDrainTurns && s.running.load() && GetSendBytesLen() > 0; ++turn)
+        for (int turn = 0; turn < kDrainTurns && s.running.load() && GetSendBytesLen() > 0; ++turn) {
+            s.drainTurns.fetch_add(1);
             std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
     if (s.commThread.joinable()) {
         // The transports look at the stop flag at least every 50 ms, also
         // while they connect, wait for an answer or wait for a write.

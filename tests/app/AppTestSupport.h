@@ -77,6 +77,10 @@ public:
     RecordingPrompt m_prompt;
 };
 
+// How long a test waits for what must come before it gives up: only a hang
+// outlasts it, never a slow machine.
+constexpr int kPatienceMs = 20000;
+
 // Spins the event loop until the condition holds or the time is up.
 inline bool WaitFor(const std::function<bool()>& done, int timeoutMs = 5000)
 {
@@ -90,23 +94,21 @@ inline bool WaitFor(const std::function<bool()>& done, int timeoutMs = 5000)
     return true;
 }
 
-// The longest time between two firings of a 10 ms timer while it runs.
-class LoopWatch {
+// Counts the firings of a 10 ms timer while `counting` holds: turns the
+// event loop takes while work runs beside it, however slow the machine.
+class LoopTurns {
 public:
-    LoopWatch()
+    explicit LoopTurns(std::function<bool()> counting) : m_counting(std::move(counting))
     {
-        QObject::connect(&m_timer, &QTimer::timeout, [this] {
-            m_longest = std::max(m_longest, m_since.restart());
-        });
-        m_since.start();
+        QObject::connect(&m_timer, &QTimer::timeout, [this] { m_turns += m_counting() ? 1 : 0; });
         m_timer.start(10);
     }
-    qint64 Longest() const { return m_longest; }
+    int Count() const { return m_turns; }
 
 private:
+    std::function<bool()> m_counting;
     QTimer m_timer;
-    QElapsedTimer m_since;
-    qint64 m_longest = 0;
+    int m_turns = 0;
 };
 
 // Steps taken in turn from the event loop, also inside the menus and

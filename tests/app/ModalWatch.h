@@ -18,7 +18,7 @@ namespace plat {
 
 class ModalWatch : public QObject {
 public:
-    explicit ModalWatch(std::function<void(QWidget&, int index)> onShown, int limitMs = 8000)
+    explicit ModalWatch(std::function<void(QWidget&, int index)> onShown, int limitMs = 30000)
         : m_onShown(std::move(onShown))
     {
         QCoreApplication::instance()->installEventFilter(this);

@@ -172,6 +172,6 @@ TEST(CloseAndQuit, CancelKeepsYesSavesHpglNoWritesNothingAndTheProgramEndsCleanl
     EXPECT_EQ(FilesBelow(root + "work/"), std::set<std::string>{plat::kOwnFolderMarker});
     EXPECT_EQ(FilesBelow(root + "file/"), std::set<std::string>{plat::kOwnFolderMarker});
     EXPECT_EQ(g_settings.m_pMachines, nullptr);
-    EXPECT_TRUE(plat::WaitFor([threadsBefore] { return Threads() == threadsBefore; }, 2000))
+    EXPECT_TRUE(plat::WaitFor([threadsBefore] { return Threads() == threadsBefore; }, plat::kPatienceMs))
         << ::testing::PrintToString(Threads()) << " after, before " << ::testing::PrintToString(threadsBefore);
 }

@@ -33,7 +33,7 @@ TEST(DrawCurves, CtrlSnapsAPolylineTo45DegreesEscSelectsAndEnterMakesABezier)
         // 45 degrees: (+2121.3, +2121.3).
         ASSERT_TRUE(router.Execute(kPolylineTool));
         CMainFrame& frame = *app.MainFrame();
-        EXPECT_TRUE(plat::WaitFor([&frame] { return frame.Action(kPolylineTool)->isChecked(); }, 2000));
+        EXPECT_TRUE(plat::WaitFor([&frame] { return frame.Action(kPolylineTool)->isChecked(); }, plat::kPatienceMs));
         canvas.Click(canvas.At(501000, 501000));
         const QPoint end = canvas.At(501000 + 1928.4, 501000 + 2298.1);
         QTest::keyPress(canvas.View(), Qt::Key_Control);

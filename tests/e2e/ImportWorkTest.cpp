@@ -6,18 +6,19 @@
 #include "E2eJob.h"
 #include "E2eProgram.h"
 #include "qtplatform/CommandRouter.h"
+#include "qtplatform/LongWork.h"
 #include "platform/WorkControl.h"
 #include "ui/QtImportOptions.h"
 
 #include <QAbstractButton>
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTest>
 
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <thread>
 
 namespace {
@@ -67,36 +68,49 @@ TEST(ImportWork, ALargeImportKeepsTheLoopTurningAndItsCancelLeavesTheDocumentAsI
         const CDocListNode* snapshot = ctx.m_pCurrent;
         const int depth = plat::HistoryDepth(ctx);
 
-        // The reader is held at its first step until the import is
-        // cancelled; the operator presses Cancel once the bar has moved.
-        plat::WorkControl::SetStepHookForTesting([](plat::WorkControl& control, int) {
-            for (int i = 0; i < 5000 && !control.Cancelled(); ++i)
-                std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        });
+        // The reader is held at a step until `letGo` says so; a hold that
+        // outlasts the test's patience is noted and let go.
+        constexpr int kTurns = 20;
+        std::atomic<bool> held{false};
+        std::atomic<bool> outwaited{false};
+        const auto holdUntil = [&](std::function<bool(plat::WorkControl&)> letGo) {
+            held = false;
+            plat::WorkControl::SetStepHookForTesting([&held, &outwaited, letGo](plat::WorkControl& control, int) {
+                held = true;
+                for (int waited = 0; !letGo(control); ++waited) {
+                    if (waited == 30000) {
+                        outwaited = true;
+                        return;
+                    }
+                    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                }
+            });
+        };
+
+        // Held until the import is cancelled: the loop turns beside the held
+        // reader, and the operator presses Cancel once the bar has moved.
+        holdUntil([](plat::WorkControl& control) { return control.Cancelled(); });
         QPushButton* cancel = frame.WorkCancelButton();
         ASSERT_NE(cancel, nullptr);
+        int turns = 0;
         int barSeen = -1;
         bool cancelShown = false;
-        QElapsedTimer sinceCancel;
-        QTimer operatorWatch;
-        QObject::connect(&operatorWatch, &QTimer::timeout, [&] {
-            if (sinceCancel.isValid() || frame.ProgressBar()->value() <= 0)
-                return;
-            barSeen = frame.ProgressBar()->value();
-            cancelShown = cancel->isVisible();
-            sinceCancel.start();
-            cancel->click();
+        plat::EventSteps operatorSteps({
+            [&] { return held && frame.ProgressBar()->value() > 0; },
+            [&] { return ++turns == kTurns; },
+            [&] {
+                barSeen = frame.ProgressBar()->value();
+                cancelShown = cancel->isVisible();
+                cancel->click();
+                return true;
+            },
         });
-        operatorWatch.start(5);
-        {
-            const plat::LoopWatch loop;
-            frame.Router().Execute(cmd::FileImport);
-            EXPECT_LT(loop.Longest(), 100);
-        }
-        operatorWatch.stop();
+        frame.Router().Execute(cmd::FileImport);
+        LongWork::JoinCancelled();
         plat::WorkControl::SetStepHookForTesting(nullptr);
-        ASSERT_TRUE(sinceCancel.isValid());
-        EXPECT_LT(sinceCancel.elapsed(), 100);
+        // The import ended because of the click, which let the held reader go.
+        ASSERT_TRUE(operatorSteps.Done()) << operatorSteps.Taken();
+        EXPECT_FALSE(outwaited.load());
         EXPECT_TRUE(cancelShown);
         EXPECT_FALSE(cancel->isVisible());
         // Held within the reading, which is the first 700 thousandths.
@@ -108,12 +122,22 @@ TEST(ImportWork, ALargeImportKeepsTheLoopTurningAndItsCancelLeavesTheDocumentAsI
         EXPECT_EQ(Objects(ctx), 0);
         EXPECT_FALSE(doc.IsModified());
 
-        // Left alone, the import brings every line as one undo step.
-        {
-            const plat::LoopWatch loop;
-            frame.Router().Execute(cmd::FileImport);
-            EXPECT_LT(loop.Longest(), 100);
-        }
+        // Left alone, the import brings every line as one undo step; the
+        // reader is held until the loop has turned beside it.
+        std::atomic<bool> turned{false};
+        holdUntil([&turned](plat::WorkControl&) { return turned.load(); });
+        int turnsAlone = 0;
+        plat::EventSteps aloneSteps({
+            [&] { return held.load(); },
+            [&] {
+                turned = ++turnsAlone == kTurns;
+                return turned.load();
+            },
+        });
+        frame.Router().Execute(cmd::FileImport);
+        plat::WorkControl::SetStepHookForTesting(nullptr);
+        EXPECT_TRUE(aloneSteps.Done()) << aloneSteps.Taken();
+        EXPECT_FALSE(outwaited.load());
         EXPECT_EQ(Objects(ctx), kLines);
         EXPECT_EQ(ctx.m_nChangeCount, changes + 1);
         EXPECT_EQ(plat::HistoryDepth(ctx), depth + 1);

@@ -7,6 +7,7 @@
 #include "model/DocContext.h"
 
 #include <QLineEdit>
+#include <QTimer>
 #include <QTest>
 
 namespace {
@@ -78,7 +79,16 @@ TEST(PropertyEdit, WidthWithProportionsKeptAndRotationMinusNinetyAreOneStepEach)
 // writes over what the operator is typing; with no drawing open it is empty.
 TEST(PropertyEdit, TheBarFollowsASelectionMovedOutsideTheViewButNotUnderTyping)
 {
-    OnThePlate([](CMainFrame& frame, CChildFrame& document, COrvelView*, DOCCONTEXT& ctx) {
+    OnThePlate([](CMainFrame& frame, CChildFrame& document, COrvelView* view, DOCCONTEXT& ctx) {
+        // The view's refresh: a 100 ms timer of its own.
+        QTimer* refresh = nullptr;
+        for (QTimer* t : view->findChildren<QTimer*>(QString(), Qt::FindDirectChildrenOnly))
+            if (t->isActive() && t->interval() == 100)
+                refresh = t;
+        ASSERT_NE(refresh, nullptr);
+        int refreshes = 0;
+        const QObject counting; // the count's connection ends with it
+        QObject::connect(refresh, &QTimer::timeout, &counting, [&refreshes] { ++refreshes; });
         QLineEdit* x = frame.PropertyEdit(32853, false);
         QLineEdit* y = frame.PropertyEdit(32853, true);
         QLineEdit* w = frame.PropertyEdit(32831, false);
@@ -106,7 +116,8 @@ TEST(PropertyEdit, TheBarFollowsASelectionMovedOutsideTheViewButNotUnderTyping)
         ASSERT_TRUE(plat::WaitFor([x] { return x->hasFocus(); }));
         x->setText(QStringLiteral("12"));
         moveTo(30.0, 20.0);
-        QTest::qWait(400);
+        const int before = refreshes;
+        ASSERT_TRUE(plat::WaitFor([&] { return refreshes >= before + 2; }));
         EXPECT_EQ(x->text(), QStringLiteral("12"));
         EXPECT_EQ(y->text(), QStringLiteral("50.000 mm"));
         // Restore the text before leaving: the view applies a typed value on

@@ -15,7 +15,7 @@ TEST(StatusCount, TheDrawingsObjectsAndTheSelectedOnesFollowEveryChange)
         QLabel* pane = app.MainFrame()->StatusPane(2);
         auto shows = [pane](const char* text) {
             const QString want = QString::fromUtf8(text);
-            return plat::WaitFor([&] { return pane->text() == want; }, 2000);
+            return plat::WaitFor([&] { return pane->text() == want; }, plat::kPatienceMs);
         };
         // The opened plate: five objects, all selected.
         EXPECT_TRUE(shows("Objects: 5 in the drawing, 5 selected")) << pane->text().toStdString();

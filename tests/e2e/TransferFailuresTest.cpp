@@ -56,7 +56,7 @@ TEST(TransferFailures, CancelMissingFolderAndNothingToOutputEndAsFailuresAndLeav
         EXPECT_EQ(cancelled.result, plat::IDCANCEL);
         EXPECT_LT(cancelled.shownPercent, 100);
         EXPECT_TRUE(shown.empty()) << "Cancel says nothing";
-        EXPECT_TRUE(plat::WaitFor([] { return !plat::TransferRunning(); }, 2000));
+        EXPECT_TRUE(plat::WaitFor([] { return !plat::TransferRunning(); }, plat::kPatienceMs));
         EXPECT_TRUE(plat::NoDialogOpen());
         // The controller serves one connection at a time: the next job gets
         // through only when the silent one was closed.

@@ -21,7 +21,7 @@ TEST(RunFrameReach, AMarginBeyondTheTableIsRefusedAndNothingReachesTheController
         auto* panel = dynamic_cast<CWorkDlgBar*>(app.MainFrame()->PanelPages());
         ASSERT_NE(panel, nullptr);
         CWorkPageWork& page = panel->PageWork();
-        ASSERT_TRUE(program.m_controller.WaitForConnections(1, 3000));
+        ASSERT_TRUE(program.m_controller.WaitForConnections(1, plat::kPatienceMs));
         const std::size_t before = program.m_controller.Packets().size();
         std::vector<plat::RecordingPrompt::Shown>& shown = program.m_prompt.m_prompt.m_shown;
         const std::size_t messages = shown.size();
@@ -51,7 +51,7 @@ TEST(RunFrameReach, AMarginBeyondTheTableIsRefusedAndNothingReachesTheController
         CDialogBase::SetModalAnswerForTesting({});
         EXPECT_FALSE(stayedOpen);
         EXPECT_EQ(page.m_frameMargin, 5.0);
-        ASSERT_TRUE(program.m_controller.WaitForPackets(before + 1, 3000));
+        ASSERT_TRUE(program.m_controller.WaitForPackets(before + 1, plat::kPatienceMs));
         // The one frame that went out is the second: its command, laser off,
         // x-min = -5 mm = -4999 um in the link's 7-bit groups.
         const std::vector<plat::Bytes> packets = program.m_controller.Unscrambled(0x39);

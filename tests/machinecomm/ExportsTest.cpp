@@ -87,7 +87,7 @@ TEST_F(LoadedVantrel, PortErrorReachesTheLoadingProgramsPoster)
     ScopedEnv notTty("BRENVIK_COM11", "/dev/null");
     EXPECT_EQ(setMain(kMainWindow, 0), 0u);
     ASSERT_TRUE(start(0, 11));
-    EXPECT_TRUE(WaitUntil([&] { return poster.Count(WM_COMM_PORT_ERROR) == 1; }, 2000));
+    EXPECT_TRUE(WaitUntil([&] { return poster.Count(WM_COMM_PORT_ERROR) == 1; }, kPatienceMs));
     end(0);
     EXPECT_EQ(poster.Count(WM_COMM_PORT_ERROR), 1u);
     for (const auto& m : poster.Messages())

@@ -139,7 +139,7 @@ TEST_F(Transfer, WithoutATransportItFailsAndClosingTheLinkStopsIt)
     // A network transfer needs a link: without one it fails at once.
     request.m_info.m_linkType = 1;
     ASSERT_EQ(VQ_TransFileOperate(&request), TRANS_STARTED);
-    ASSERT_TRUE(WaitForTransferEnd(3000));
+    ASSERT_TRUE(WaitForTransferEnd(kPatienceMs));
     EXPECT_EQ(Progress(), (Progression{{1, 100}, {3, TRANS_ERROR_LINK}}));
 
     // A serial one waits for a transport for its idle passes.
@@ -148,7 +148,7 @@ TEST_F(Transfer, WithoutATransportItFailsAndClosingTheLinkStopsIt)
     ASSERT_EQ(VQ_TransFileOperate(&request), TRANS_STARTED);
     EXPECT_EQ(VQ_TransFileOperate(&request), TRANS_BUSY);
     EXPECT_EQ(VQ_TransFileOperate(nullptr), TRANS_BUSY); // a caller may ask before it fills one
-    ASSERT_TRUE(WaitForTransferEnd(3000));
+    ASSERT_TRUE(WaitForTransferEnd(kPatienceMs));
     Progression seen = Progress();
     EXPECT_EQ(seen.front(), (std::pair<WPARAM, LPARAM>{1, 100}));
     EXPECT_EQ(seen.back(), (std::pair<WPARAM, LPARAM>{3, TRANS_ERROR_LINK}));

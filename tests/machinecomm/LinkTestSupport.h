@@ -3,6 +3,7 @@
 // fake controller on the network.
 #pragma once
 #include "CommState.h"
+#include "NetComm.h"
 #include "Vantrel.h"
 #include "platform/Messages.h"
 
@@ -49,6 +50,21 @@ public:
     ScopedLineRate(const ScopedLineRate&) = delete;
     ScopedLineRate& operator=(const ScopedLineRate&) = delete;
 };
+
+// Stretches the network link's connect bound and answer wait to a minute for
+// the scope: a connect or an answer still awaited then ends within a test's
+// patience only by a stop.
+class ScopedLongNetWaits {
+public:
+    ScopedLongNetWaits() { SetNetWaitBoundsForTesting(60000); }
+    ~ScopedLongNetWaits() { SetNetWaitBoundsForTesting(0); }
+    ScopedLongNetWaits(const ScopedLongNetWaits&) = delete;
+    ScopedLongNetWaits& operator=(const ScopedLongNetWaits&) = delete;
+};
+
+// How long a test waits for what must come before it gives up: only a hang
+// (or a wait stretched past it) outlasts it, never a slow machine.
+constexpr int kPatienceMs = 20000;
 
 // Byte i of a ready-data test job (ReadyData) with an empty job name as the
 // serial line carries it: i x 7 with the name's 9 zero bytes at 8..16,

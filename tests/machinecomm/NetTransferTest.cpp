@@ -146,13 +146,13 @@ TEST_F(NetTransfer, ACommandMakesAnEndedLinkAgainOnceAndFailsWhenNoConnectionCan
     fake.Script({Fake::ResetConnection()});
     StartLink();
     EXPECT_EQ(VQ_OnlineOperate(1, OP_STOP, nullptr, 0, 0), 0u) << "reset, never answered: not sent";
-    ASSERT_TRUE(WaitUntil([&] { return !LinkStates().empty() && LinkStates().back().first == 0; }, 3000));
+    ASSERT_TRUE(WaitUntil([&] { return !LinkStates().empty() && LinkStates().back().first == 0; }, kPatienceMs));
     EXPECT_EQ(LinkStates().back(), (std::pair<WPARAM, LPARAM>{0, TRANS_ERROR_RESET}));
 
     // Made again: the command reaches the controller on a new connection.
     fake.Script({Fake::LastAnswer({})});
     EXPECT_EQ(VQ_OnlineOperate(1, OP_POSITION, nullptr, 0, 0), 1u);
-    ASSERT_TRUE(fake.WaitForPackets(2, 3000));
+    ASSERT_TRUE(fake.WaitForPackets(2, kPatienceMs));
     EXPECT_EQ(fake.Unscrambled(0x39)[1], MakeNetPacket(1, {0xD1, 0x12}));
     // The answer closed the listener: the next connection is refused, the
     // link ends, and the next command cannot make it again.
@@ -168,11 +168,12 @@ TEST_F(NetTransfer, ACommandOnConnectionsClosedUnreadIsNotSentAndIsOneFailure)
     // Every connection is accepted and closed before a byte is read.
     fake.Script(std::vector<Fake::Step>(6, Fake::CloseOnAccept()));
     StartLink();
-    ASSERT_TRUE(fake.WaitForConnections(1, 2000));
+    ASSERT_TRUE(fake.WaitForConnections(1, kPatienceMs));
     EXPECT_EQ(VQ_OnlineOperate(1, OP_STOP, nullptr, 0, 0), 0u);
     EXPECT_TRUE(fake.Packets().empty());
-    ASSERT_TRUE(WaitUntil([&] { return !LinkStates().empty(); }, 3000));
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    // The transport tells its end before it stops running; nothing makes
+    // the link again after the command.
+    ASSERT_TRUE(WaitUntil([&] { return !Comm().running.load(); }, kPatienceMs));
     ASSERT_EQ(LinkStates().size(), 2u) << "up, then one failure";
     EXPECT_EQ(LinkStates()[1].first, 0u);
     EXPECT_TRUE(LinkStates()[1].second == TRANS_ERROR_CLOSED || LinkStates()[1].second == TRANS_ERROR_RESET)

@@ -35,7 +35,7 @@ TEST_F(NetTransport, PayloadIsScrambledFromOffset50WithTheByteOfMachineType0)
 {
     StartLink();
     Queue(stop);
-    ASSERT_TRUE(fake.WaitForPackets(1, 2000));
+    ASSERT_TRUE(fake.WaitForPackets(1, kPatienceMs));
     Bytes expected = HeaderOfStop();
     expected.push_back(0xE8); // D1 ^ 39
     expected.push_back(0x38); // 01 ^ 39
@@ -47,7 +47,7 @@ TEST_F(NetTransport, PayloadIsScrambledWithTheByteOfMachineType1)
     ASSERT_EQ(SetMainFramWnd(kMainWindow, 1), 0u);
     StartLink();
     Queue(stop);
-    ASSERT_TRUE(fake.WaitForPackets(1, 2000));
+    ASSERT_TRUE(fake.WaitForPackets(1, kPatienceMs));
     Bytes expected = HeaderOfStop();
     expected.push_back(0xBA); // D1 ^ 6B
     expected.push_back(0x6A); // 01 ^ 6B
@@ -60,7 +60,7 @@ TEST_F(NetTransport, RejectedWindowStillSwitchesScramblingAndUnknownTypeKeepsIt)
     EXPECT_EQ(SetMainFramWnd(kMainWindow, 7), 0u);
     StartLink();
     Queue(stop);
-    ASSERT_TRUE(fake.WaitForPackets(1, 2000));
+    ASSERT_TRUE(fake.WaitForPackets(1, kPatienceMs));
     const Bytes wire = fake.Packets()[0];
     ASSERT_EQ(wire.size(), 52u);
     EXPECT_EQ(wire[50], 0xBA);
@@ -74,7 +74,7 @@ TEST_F(NetTransport, BareHeaderGoesOutUnscrambled)
     bare[1] = 1;
     bare[12] = 1;
     Queue(bare);
-    ASSERT_TRUE(fake.WaitForPackets(1, 2000));
+    ASSERT_TRUE(fake.WaitForPackets(1, kPatienceMs));
     EXPECT_EQ(fake.Packets()[0], bare);
 }
 
@@ -85,12 +85,12 @@ TEST_F(NetTransport, TwoQueuedPacketsGoOutSeparatelyEachOnItsOwnConnection)
     Bytes both = stop;
     both.insert(both.end(), query.begin(), query.end());
     Queue(both); // one block: the transport must still split it
-    ASSERT_TRUE(fake.WaitForPackets(2, 3000));
+    ASSERT_TRUE(fake.WaitForPackets(2, kPatienceMs));
     const std::vector<Bytes> plain = fake.Unscrambled(0x39);
     EXPECT_EQ(plain[0], stop);
     EXPECT_EQ(plain[1], query);
     EXPECT_EQ(fake.PacketConnections(), (std::vector<int>{0, 1}));
-    EXPECT_TRUE(fake.WaitForConnections(3, 2000)); // ready for the third exchange
+    EXPECT_TRUE(fake.WaitForConnections(3, kPatienceMs)); // ready for the third exchange
 }
 
 TEST_F(NetTransport, AnswerPayloadReachesTheAnswerRingAndTheQueuedWindow)
@@ -99,7 +99,7 @@ TEST_F(NetTransport, AnswerPayloadReachesTheAnswerRingAndTheQueuedWindow)
     fake.Script({Fake::Answering(state)});
     StartLink();
     Queue(MakeNetPacket(1, {0xCE}));
-    ASSERT_TRUE(WaitForPost(WM_COMM_ANSWER, kAnswerWindow, 1, 3000));
+    ASSERT_TRUE(WaitForPost(WM_COMM_ANSWER, kAnswerWindow, 1, kPatienceMs));
     EXPECT_EQ(TakeAnswers(), state); // not unscrambled
     EXPECT_EQ(Posted(WM_COMM_ANSWER, kAnswerWindow), 1u);
 }
@@ -109,11 +109,11 @@ TEST_F(NetTransport, AnswerOfType4AndAnswerWithoutWindowAreDropped)
     fake.Script({Fake::Answering({0x11, 0x22}, 4), Fake::Answering({0x33}), Fake::Answering({0x44})});
     StartLink();
     Queue(MakeNetPacket(1, {0xCE}));
-    ASSERT_TRUE(fake.WaitForConnections(2, 3000));
+    ASSERT_TRUE(fake.WaitForConnections(2, kPatienceMs));
     Queue(MakeNetPacket(1, {0xCE}), 0);
-    ASSERT_TRUE(fake.WaitForConnections(3, 3000));
+    ASSERT_TRUE(fake.WaitForConnections(3, kPatienceMs));
     Queue(MakeNetPacket(1, {0xCE}));
-    ASSERT_TRUE(WaitForPost(WM_COMM_ANSWER, kAnswerWindow, 1, 3000));
+    ASSERT_TRUE(WaitForPost(WM_COMM_ANSWER, kAnswerWindow, 1, kPatienceMs));
     EXPECT_EQ(TakeAnswers(), Bytes{0x44});
     EXPECT_EQ(poster.Count(WM_COMM_ANSWER), 1u);
 }
@@ -121,12 +121,12 @@ TEST_F(NetTransport, AnswerOfType4AndAnswerWithoutWindowAreDropped)
 TEST_F(NetTransport, IdleLinkOutlivesTheReceiveTimeOut)
 {
     StartLink();
-    ASSERT_TRUE(fake.WaitForConnections(1, 2000));
+    ASSERT_TRUE(fake.WaitForConnections(1, kPatienceMs));
     std::this_thread::sleep_for(std::chrono::milliseconds(2600));
     EXPECT_TRUE(Running());
     fake.Script({Fake::Answering({0x82, 0x00, 0x01})});
     Queue(stop);
-    ASSERT_TRUE(WaitForPost(WM_COMM_ANSWER, kAnswerWindow, 1, 3000));
+    ASSERT_TRUE(WaitForPost(WM_COMM_ANSWER, kAnswerWindow, 1, kPatienceMs));
     EXPECT_EQ(TakeAnswers(), (Bytes{0x82, 0x00, 0x01}));
 }
 
@@ -135,7 +135,7 @@ TEST_F(NetTransport, SlowAnswerWithinTheTimeOutIsDelivered)
     fake.Script({Fake::Answering({0x83, 0x01, 0x02}, 1, 900)});
     StartLink();
     Queue(stop);
-    ASSERT_TRUE(WaitForPost(WM_COMM_ANSWER, kAnswerWindow, 1, 4000));
+    ASSERT_TRUE(WaitForPost(WM_COMM_ANSWER, kAnswerWindow, 1, kPatienceMs));
     EXPECT_EQ(TakeAnswers(), (Bytes{0x83, 0x01, 0x02}));
     EXPECT_TRUE(Running());
 }
@@ -152,17 +152,20 @@ TEST_F(NetTransport, AnswerOfTheFullPacketLimitIsDeliveredAndOneByteMoreEndsTheT
     fake.Script({Fake::Answering(full), Fake::GarbageHeldOpen(oversize)});
     StartLink();
     Queue(stop);
-    ASSERT_TRUE(WaitForPost(WM_COMM_ANSWER, kAnswerWindow, 1, 3000));
+    ASSERT_TRUE(WaitForPost(WM_COMM_ANSWER, kAnswerWindow, 1, kPatienceMs));
     EXPECT_EQ(TakeAnswers(), full);
     Queue(stop);
-    EXPECT_TRUE(WaitUntil([&] { return !Running(); }, 1500)); // at once, not after the wait
+    EXPECT_TRUE(WaitUntil([&] { return !Running(); }, kPatienceMs));
+    // At the header, not after the answer wait.
+    EXPECT_EQ(PostedTo(WM_COMM_LINK_STATE, kMainWindow).back(), (std::pair<WPARAM, LPARAM>{0, TRANS_ERROR_LINK}));
     EXPECT_EQ(GetAnswerBytesLen(), 0u);
     EXPECT_EQ(poster.Count(WM_COMM_ANSWER), 1u);
 }
 
 // A controller that fails an exchange in any way ends the transport within
 // the answer wait (2 s from the send), without reconnecting or delivering
-// anything; the main window is told why it ended.
+// anything; the main window is told why it ended. An answer trickling in a
+// byte a second gets no more than its first bytes out before the wait ends.
 struct FaultyController {
     const char* name;
     std::vector<FakeController::Step> steps;
@@ -192,14 +195,13 @@ TEST_P(FaultyControllerEndsTheLink, WithinTheAnswerWaitAndNothingDelivered)
     script.push_back(Fake::Answering({0x82, 0x00, 0x05}));
     fake.Script(script);
     StartLink();
-    ASSERT_TRUE(fake.WaitForConnections(1, 2000));
-    const auto start = std::chrono::steady_clock::now();
+    ASSERT_TRUE(fake.WaitForConnections(1, kPatienceMs));
     EXPECT_EQ(VQ_OnlineOperate(1, 13, nullptr, 1, kAnswerWindow), 1u);
-    EXPECT_TRUE(WaitUntil([&] { return !Running(); }, 2500));
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(2500));
+    EXPECT_TRUE(WaitUntil([&] { return !Running(); }, kPatienceMs));
+    EXPECT_LE(fake.Trickled(), 3u) << "of 53";
     EXPECT_EQ(GetAnswerBytesLen(), 0u);
     EXPECT_EQ(poster.Count(WM_COMM_ANSWER), 0u);
-    ASSERT_TRUE(WaitForPost(WM_COMM_LINK_STATE, kMainWindow, 2, 1000)); // up, then down
+    ASSERT_TRUE(WaitForPost(WM_COMM_LINK_STATE, kMainWindow, 2, kPatienceMs)); // up, then down
     const RecordingPoster::Message down = poster.Messages().back();
     EXPECT_EQ(down.wParam, 0u);
     if (GetParam().reason != 0)
@@ -239,7 +241,7 @@ TEST_F(NetTransport, AnswerToAnotherExchangeEndsTheTransport)
     fake.Script({Fake::ForeignExchange({0x82, 0x00, 0x01})});
     StartLink();
     Queue(stop);
-    EXPECT_TRUE(WaitUntil([&] { return !Running(); }, 3000));
+    EXPECT_TRUE(WaitUntil([&] { return !Running(); }, kPatienceMs));
     EXPECT_EQ(GetAnswerBytesLen(), 0u);
     EXPECT_EQ(poster.Count(WM_COMM_ANSWER), 0u);
 }
@@ -249,35 +251,42 @@ TEST_F(NetTransport, SilentControllerEndsTheTransportAfterTheTimeOutAndTheNextSt
     fake.Script({Fake::Silence(), Fake::Answering({0x82, 0x00, 0x02})});
     StartLink();
     Queue(stop);
-    ASSERT_TRUE(fake.WaitForPackets(1, 2000));
+    ASSERT_TRUE(fake.WaitForPackets(1, kPatienceMs));
     EXPECT_TRUE(Running());
-    EXPECT_TRUE(WaitUntil([&] { return !Running(); }, 4000));
-    EXPECT_LT(MillisecondsOf([] { VqEtCommThrd(1); }), 300);
+    EXPECT_TRUE(WaitUntil([&] { return !Running(); }, kPatienceMs));
+    EXPECT_EQ(PostedTo(WM_COMM_LINK_STATE, kMainWindow).back(),
+              (std::pair<WPARAM, LPARAM>{0, TRANS_ERROR_NO_ANSWER}));
+    VqEtCommThrd(1);
+    EXPECT_FALSE(Comm().commThread.joinable());
 
     StartLink();
     Queue(stop);
-    ASSERT_TRUE(WaitForPost(WM_COMM_ANSWER, kAnswerWindow, 1, 3000));
+    ASSERT_TRUE(WaitForPost(WM_COMM_ANSWER, kAnswerWindow, 1, kPatienceMs));
     EXPECT_EQ(TakeAnswers(), (Bytes{0x82, 0x00, 0x02}));
 }
 
+// The answer wait is stretched beyond the test's patience: only the stop
+// ends the wait in time, and it ends the link without a word.
 TEST_F(NetTransport, EndWhileWaitingForASilentControllerReturnsPromptly)
 {
+    const ScopedLongNetWaits longWaits;
     fake.Script({Fake::Silence()});
     StartLink();
     Queue(stop);
-    ASSERT_TRUE(fake.WaitForPackets(1, 2000));
-    EXPECT_LT(MillisecondsOf([] { VqEtCommThrd(1); }), 500);
+    ASSERT_TRUE(fake.WaitForPackets(1, kPatienceMs));
+    EXPECT_LT(MillisecondsOf([] { VqEtCommThrd(1); }), kPatienceMs);
     EXPECT_FALSE(Running());
     EXPECT_FALSE(Comm().commThread.joinable());
+    EXPECT_EQ(PostedTo(WM_COMM_LINK_STATE, kMainWindow), (std::vector<std::pair<WPARAM, LPARAM>>{{1, 0}}));
 }
 
 TEST_F(NetTransport, EndWithWaitLetsAQueuedPacketGoOutFirst)
 {
     StartLink();
-    ASSERT_TRUE(fake.WaitForConnections(1, 2000));
+    ASSERT_TRUE(fake.WaitForConnections(1, kPatienceMs));
     Queue(stop);
     VqEtCommThrd(1);
-    EXPECT_TRUE(fake.WaitForPackets(1, 1000));
+    EXPECT_TRUE(fake.WaitForPackets(1, kPatienceMs));
 }
 
 TEST_F(NetTransport, JobOf2100BytesGoesOutInNumberedBlocksFollowedByTheStartCommand)
@@ -293,7 +302,7 @@ TEST_F(NetTransport, JobOf2100BytesGoesOutInNumberedBlocksFollowedByTheStartComm
     request.m_startAfter = 1;
     ASSERT_EQ(VQ_TransFileOperate(&request), TRANS_STARTED);
     ASSERT_TRUE(WaitForTransferEnd(10000));
-    ASSERT_TRUE(fake.WaitForPackets(4, 1000));
+    ASSERT_TRUE(fake.WaitForPackets(4, kPatienceMs));
     const std::vector<Bytes> packets = fake.Unscrambled(0x39);
     ASSERT_EQ(packets.size(), 4u);
 

@@ -302,7 +302,7 @@ TEST_F(OnlineOverNetwork, StopGoesOnTheWireScrambledWithTheByteOfTheMachineType)
         // Waits until the transport has taken the packet.
         EXPECT_EQ(VQ_OnlineOperate(1, OP_STOP, nullptr, 0, 0), 1u);
         EXPECT_EQ(GetSendBytesLen(), 0u);
-        ASSERT_TRUE(own.WaitForPackets(1, 2000));
+        ASSERT_TRUE(own.WaitForPackets(1, kPatienceMs));
         Bytes expected(50, 0);
         expected[1] = 1;
         expected[12] = 1;
@@ -322,10 +322,10 @@ TEST_F(OnlineOverNetwork, CommandWhileAJobBlockWaitsInTheRingGoesOutAfterIt)
     const Bytes first = MakeNetPacket(1, Bytes(1024, 0x21));
     const Bytes second = MakeNetPacket(1, Bytes(1024, 0x22));
     ASSERT_TRUE(PutSendBytes(first.data(), 1074, kMainWindow));
-    ASSERT_TRUE(fake.WaitForPackets(1, 2000));
+    ASSERT_TRUE(fake.WaitForPackets(1, kPatienceMs));
     ASSERT_TRUE(PutSendBytes(second.data(), 1074, kMainWindow));
     EXPECT_EQ(VQ_OnlineOperate(1, OP_STOP, nullptr, 1, kAnswerWindow), 1u);
-    ASSERT_TRUE(fake.WaitForPackets(3, 4000));
+    ASSERT_TRUE(fake.WaitForPackets(3, kPatienceMs));
     const std::vector<Bytes> plain = fake.Unscrambled(0x39);
     EXPECT_EQ(plain[0], first);
     EXPECT_EQ(plain[1], second);
@@ -337,7 +337,7 @@ TEST_F(OnlineOverNetwork, QueryAnswerComesBackAsARecordForTheWaitingWindow)
     fake.Script({FakeController::Answering({0xCE, 0x05, 0x00, 0x00, 0x00, 0x00, 0x03})});
     ASSERT_TRUE(VqStCommThrd(1, kLoopback));
     EXPECT_EQ(VQ_OnlineOperate(1, OP_QUERY_STATE, nullptr, 1, kAnswerWindow), 1u);
-    ASSERT_TRUE(WaitForPost(WM_COMM_ANSWER, kAnswerWindow, 1, 3000));
+    ASSERT_TRUE(WaitForPost(WM_COMM_ANSWER, kAnswerWindow, 1, kPatienceMs));
     ANSWERREC* list = GetMsgAnswer();
     ASSERT_NE(list, nullptr);
     EXPECT_EQ(list->m_type, 1u);
@@ -356,7 +356,7 @@ TEST_F(OnlineOverNetwork, ParameterWriteIsFollowedByAReadBackForTheSameWindow)
     std::array<std::uint32_t, 65> values{};
     values[0] = 7;
     EXPECT_EQ(VQ_OnlineOperate(1, OP_WRITE_PARAMS, values.data(), 1, kAnswerWindow), 1u);
-    ASSERT_TRUE(fake.WaitForPackets(2, 3000));
+    ASSERT_TRUE(fake.WaitForPackets(2, kPatienceMs));
     const std::vector<Bytes> packets = fake.Packets();
     ASSERT_EQ(packets[0].size(), 960u);
     EXPECT_EQ(packets[0][1], 15);

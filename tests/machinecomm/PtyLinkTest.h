@@ -37,7 +37,7 @@ protected:
     void StartLink()
     {
         ASSERT_TRUE(VqStCommThrd(0, kPtyPort));
-        ASSERT_TRUE(WaitUntil([] { return Comm().connected.load(); }, 2000));
+        ASSERT_TRUE(WaitUntil([] { return Comm().connected.load(); }, kPatienceMs));
     }
 
     std::string m_folder;

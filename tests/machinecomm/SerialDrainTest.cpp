@@ -15,15 +15,15 @@ namespace {
 
 class SerialDrain : public PtyLinkTest {
 protected:
-    // Notes how much the far side had read when a transfer said it had
-    // sent everything, then records as the test's poster does.
+    // Notes how much the line had carried to the far side when a transfer
+    // said it had sent everything, then records as the test's poster does.
     class SuccessWatch : public MessagePoster {
     public:
         explicit SuccessWatch(SerialDrain& test) : m_test(test) {}
         bool Post(HWND window, UINT msg, WPARAM wParam, LPARAM lParam) override
         {
             if (msg == WM_TRANS_PROGRESS && wParam == TRANS_PROGRESS_PERCENT && lParam == 100)
-                m_test.m_readAtSuccess.store(static_cast<long long>(m_test.m_peer->Received().size()));
+                m_test.m_carriedAtSuccess.store(static_cast<long long>(m_test.m_peer->Carried()));
             return m_test.poster.Post(window, msg, wParam, lParam);
         }
 
@@ -54,7 +54,7 @@ protected:
         return line;
     }
 
-    std::atomic<long long> m_readAtSuccess{-1};
+    std::atomic<long long> m_carriedAtSuccess{-1};
     SuccessWatch m_watch{*this};
     TestJob m_job;
     Bytes m_ready;
@@ -63,7 +63,7 @@ protected:
 
 // The device takes the whole job at once; the far side reads it at the
 // line's 1,920 bytes a second (half a second ahead). The job is said sent
-// only when the far side has every byte of it and of the start command.
+// only when the line has carried every byte of it and of the start command.
 TEST_F(SerialDrain, AJobIsSaidSentOnlyOnceTheLineHasCarriedEveryByte)
 {
     m_peer->ReadPaced(1920, 960);
@@ -71,9 +71,10 @@ TEST_F(SerialDrain, AJobIsSaidSentOnlyOnceTheLineHasCarriedEveryByte)
     StartJob(3000, true);
     ASSERT_TRUE(WaitForTransferEnd(15000));
     EXPECT_EQ(Progress().back(), (std::pair<WPARAM, LPARAM>{2, 100}));
-    EXPECT_EQ(m_readAtSuccess.load(), 3004);
+    EXPECT_EQ(m_carriedAtSuccess.load(), 3004);
     Bytes expected = JobOnTheLine(3000);
     expected.insert(expected.end(), {0xD8, 0x3D, 0xE8, 0x39}); // E1 04 D1 00 ^ 39
+    ASSERT_TRUE(WaitUntil([&] { return m_peer->Received().size() >= expected.size(); }, kPatienceMs));
     EXPECT_EQ(m_peer->Received(), expected);
 }
 

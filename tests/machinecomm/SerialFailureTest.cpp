@@ -85,7 +85,7 @@ protected:
         const std::size_t ups = LinkStates().size();
         PtyLine& peer = Replug();
         EXPECT_EQ(VQ_OnlineOperate(0, OP_POSITION, nullptr, 0, 0), 1u);
-        ASSERT_TRUE(WaitUntil([&] { return peer.Received().size() >= 2; }, 2000));
+        ASSERT_TRUE(WaitUntil([&] { return peer.Received().size() >= 2; }, kPatienceMs));
         EXPECT_EQ(peer.Received(), (Bytes{0xE8, 0x2B})); // D1 12 ^ 39
         ASSERT_GT(LinkStates().size(), ups);
         EXPECT_EQ(LinkStates().back(), (std::pair<WPARAM, LPARAM>{1, 0}));
@@ -134,7 +134,7 @@ TEST_F(SerialLineFailure, ALineClosedWhileIdleEndsTheLinkByItselfAndTheCommandSa
     m_peer->Read();
     StartLink();
     EXPECT_EQ(VQ_OnlineOperate(0, OP_STOP, nullptr, 0, 0), 1u);
-    ASSERT_TRUE(WaitUntil([&] { return m_peer->Received().size() == 2; }, 2000));
+    ASSERT_TRUE(WaitUntil([&] { return m_peer->Received().size() == 2; }, kPatienceMs));
     // No command is needed for the link to notice.
     m_peer->Pull(); // the adapter is gone, its name with it
     ASSERT_TRUE(WaitForLinkDown(TRANS_ERROR_LINE_FAILED, 10000));
@@ -162,7 +162,7 @@ TEST_F(SerialLineFailure, ARemovedDeviceNameEndsAnIdleLinkAndATransferFindsNoPor
     // Back under the same name: the next command finds it.
     m_peer->Plug();
     EXPECT_EQ(VQ_OnlineOperate(0, OP_POSITION, nullptr, 0, 0), 1u);
-    ASSERT_TRUE(WaitUntil([&] { return m_peer->Received().size() >= 2; }, 2000));
+    ASSERT_TRUE(WaitUntil([&] { return m_peer->Received().size() >= 2; }, kPatienceMs));
     EXPECT_EQ(m_peer->Received(), (Bytes{0xE8, 0x2B}));
 }
 

@@ -93,10 +93,10 @@ TEST_F(SerialTransport, EveryByteGoesOutScrambledWithoutHeader)
     StartReading();
     ASSERT_TRUE(VqStCommThrd(0, kPort));
     Queue({0xD1, 0x01});
-    ASSERT_TRUE(WaitForLine(2, 2000));
+    ASSERT_TRUE(WaitForLine(2, kPatienceMs));
     // Anything the first left behind would come before this marker.
     Queue({0xCE});
-    ASSERT_TRUE(WaitForLine(3, 2000));
+    ASSERT_TRUE(WaitForLine(3, kPatienceMs));
     EXPECT_EQ(Line(), (Bytes{0xE8, 0x38, 0xF7})); // D1 ^ 39, 01 ^ 39, CE ^ 39
 }
 
@@ -106,7 +106,7 @@ TEST_F(SerialTransport, MachineType1ScramblesWith6B)
     StartReading();
     ASSERT_TRUE(VqStCommThrd(0, kPort));
     Queue({0xD1, 0x01, 0x00});
-    ASSERT_TRUE(WaitForLine(3, 2000));
+    ASSERT_TRUE(WaitForLine(3, kPatienceMs));
     EXPECT_EQ(Line(), (Bytes{0xBA, 0x6A, 0x6B}));
 }
 
@@ -132,10 +132,10 @@ TEST_F(SerialTransport, ReceivedBytesReachTheAnswerRingAndTheQueuedWindow)
     StartReading();
     ASSERT_TRUE(VqStCommThrd(0, kPort));
     Queue({0xCE});
-    ASSERT_TRUE(WaitForLine(1, 2000));
+    ASSERT_TRUE(WaitForLine(1, kPatienceMs));
     const Bytes state = {0xCE, 0x05, 0x00, 0x00, 0x00, 0x00, 0x03};
     Answer(state);
-    ASSERT_TRUE(WaitForPost(WM_COMM_ANSWER, kAnswerWindow, 1, 2000));
+    ASSERT_TRUE(WaitForPost(WM_COMM_ANSWER, kAnswerWindow, 1, kPatienceMs));
     EXPECT_EQ(TakeAnswers(), state);
 }
 
@@ -144,16 +144,16 @@ TEST_F(SerialTransport, BytesArrivingWhileNoWindowWaitsAreDiscarded)
     StartReading();
     ASSERT_TRUE(VqStCommThrd(0, kPort));
     Queue({0xCE}, 0);
-    ASSERT_TRUE(WaitForLine(1, 2000));
+    ASSERT_TRUE(WaitForLine(1, kPatienceMs));
     // The transport throws the bytes away by clearing the answer ring.
     const std::uint32_t cleared = AnswerRingGeneration();
     Answer({0x82, 0x00, 0x01});
     ASSERT_TRUE(WaitUntil([&] { return AnswerRingGeneration() != cleared; }, 5000));
     EXPECT_EQ(GetAnswerBytesLen(), 0u);
     Queue({0xCE});
-    ASSERT_TRUE(WaitForLine(2, 2000));
+    ASSERT_TRUE(WaitForLine(2, kPatienceMs));
     Answer({0x82, 0x00, 0x02});
-    ASSERT_TRUE(WaitForPost(WM_COMM_ANSWER, kAnswerWindow, 1, 2000));
+    ASSERT_TRUE(WaitForPost(WM_COMM_ANSWER, kAnswerWindow, 1, kPatienceMs));
     EXPECT_EQ(TakeAnswers(), (Bytes{0x82, 0x00, 0x02}));
     EXPECT_EQ(poster.Count(WM_COMM_ANSWER), 1u);
 }
@@ -181,7 +181,7 @@ TEST_F(SerialTransport, EndedLinkGivesUpItsExclusiveHoldOnTheDevice)
     StartReading();
     ASSERT_TRUE(VqStCommThrd(0, kPort));
     Queue({0x01});
-    ASSERT_TRUE(WaitForLine(1, 2000));
+    ASSERT_TRUE(WaitForLine(1, kPatienceMs));
     int exclusive = 0;
     ASSERT_EQ(::ioctl(m_slave, TIOCGEXCL, &exclusive), 0);
     EXPECT_EQ(exclusive, 1); // held while the link runs
@@ -195,14 +195,14 @@ TEST_F(SerialTransport, MissingDeviceEndsTheTransportAndTheNextStartWorks)
     {
         ScopedEnv missing("BRENVIK_COM8", "/nonexistent/tty-for-vantrel-tests");
         ASSERT_TRUE(VqStCommThrd(0, 8));
-        EXPECT_TRUE(WaitUntil([&] { return !Running(); }, 2000));
+        EXPECT_TRUE(WaitUntil([&] { return !Running(); }, kPatienceMs));
         VqEtCommThrd(1);
         EXPECT_FALSE(Comm().commThread.joinable());
     }
     StartReading();
     ASSERT_TRUE(VqStCommThrd(0, kPort));
     Queue({0x01});
-    ASSERT_TRUE(WaitForLine(1, 2000));
+    ASSERT_TRUE(WaitForLine(1, kPatienceMs));
     EXPECT_EQ(Line(), Bytes{0x38});
 }
 
@@ -211,7 +211,7 @@ TEST_F(SerialTransport, PortFailureIsReportedOncePerRegisteredMainWindow)
     // Not a terminal: the line settings fail, which the port reports.
     ScopedEnv notTty("BRENVIK_COM9", "/dev/null");
     ASSERT_TRUE(VqStCommThrd(0, 9));
-    ASSERT_TRUE(WaitForPost(WM_COMM_PORT_ERROR, kMainWindow, 1, 2000));
+    ASSERT_TRUE(WaitForPost(WM_COMM_PORT_ERROR, kMainWindow, 1, kPatienceMs));
     VqEtCommThrd(1);
     ASSERT_TRUE(VqStCommThrd(0, 9));
     // The port is open (its settings refused once more) when the link is up.
@@ -225,7 +225,7 @@ TEST_F(SerialTransport, PortFailureIsReportedOncePerRegisteredMainWindow)
 
     ASSERT_EQ(SetMainFramWnd(kMainWindow, 0), 0u);
     ASSERT_TRUE(VqStCommThrd(0, 9));
-    EXPECT_TRUE(WaitForPost(WM_COMM_PORT_ERROR, kMainWindow, 2, 2000));
+    EXPECT_TRUE(WaitForPost(WM_COMM_PORT_ERROR, kMainWindow, 2, kPatienceMs));
 }
 
 TEST_F(SerialTransport, JobGoesOutScrambledAndTheStartCommandFollowsIt)
@@ -246,7 +246,7 @@ TEST_F(SerialTransport, JobGoesOutScrambledAndTheStartCommandFollowsIt)
     expected.insert(expected.end(), {0xE1, 0x04, 0xD1, 0x00});
     for (auto& b : expected)
         b ^= 0x39;
-    ASSERT_TRUE(WaitForLine(expected.size(), 2000));
+    ASSERT_TRUE(WaitForLine(expected.size(), kPatienceMs));
     EXPECT_EQ(Line(), expected);
 }
 

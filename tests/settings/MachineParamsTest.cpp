@@ -32,6 +32,8 @@ using plat::FakeController;
 
 constexpr plat::HWND kDialog = 0x2000;
 constexpr std::uint32_t kLoopback = 0x7F000001;
+// How long a wait lasts before it fails: only a hang outlasts it.
+constexpr int kPatienceMs = 20000;
 
 class ParamsOnline : public ::testing::Test {
 protected:
@@ -60,7 +62,7 @@ protected:
     // What the dialog does on WM_COMM_ANSWER: every parameter answer stored.
     void StoreAnswers(bool statistics)
     {
-        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(kPatienceMs);
         while (m_poster.Count(WM_COMM_ANSWER) == 0 && std::chrono::steady_clock::now() < end)
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
         ASSERT_GT(m_poster.Count(WM_COMM_ANSWER), 0u);
@@ -112,7 +114,7 @@ TEST_F(ParamsOnline, StatisticsAnswersBecomeHoursMinutesAndSecondsOnceConnected)
     })});
     Connect();
     ASSERT_TRUE(RequestStatistic(m_block, kDialog));
-    ASSERT_TRUE(m_fake.WaitForPackets(1, 3000));
+    ASSERT_TRUE(m_fake.WaitForPackets(1, kPatienceMs));
     // Six reads: D4 00 and the id in two groups.
     EXPECT_EQ(LastPayload(), (Bytes{0xD4, 0x00, 0x04, 0x01, 0xD4, 0x00, 0x04, 0x11, 0xD4, 0x00, 0x04, 0x02,
                                     0xD4, 0x00, 0x04, 0x03, 0xD4, 0x00, 0x04, 0x23, 0xD4, 0x00, 0x04, 0x33}));
@@ -139,7 +141,7 @@ TEST_F(ParamsOnline, ParameterAnswersAreStoredByTheTableAndWrittenBackInTheirPla
     })});
     Connect();
     ASSERT_TRUE(RequestMachineParam(m_block, kDialog));
-    ASSERT_TRUE(m_fake.WaitForPackets(1, 3000));
+    ASSERT_TRUE(m_fake.WaitForPackets(1, kPatienceMs));
     EXPECT_EQ(m_fake.Packets().back()[1], 16); // the parameter read packet
     EXPECT_EQ(LastPayload().size(), 65u * 4);
     MachineParams before = m_block;
@@ -156,7 +158,7 @@ TEST_F(ParamsOnline, ParameterAnswersAreStoredByTheTableAndWrittenBackInTheirPla
     EXPECT_TRUE(IsSameMachineParam(before, m_block)); // ids 2 and 276 stored 5 nowhere
 
     ASSERT_TRUE(SendMachineParam(m_block, kDialog));
-    ASSERT_TRUE(m_fake.WaitForPackets(2, 3000));
+    ASSERT_TRUE(m_fake.WaitForPackets(2, kPatienceMs));
     const Bytes writes = m_fake.Unscrambled(0x39)[1];
     EXPECT_EQ(writes[1], 15); // the parameter write packet
     ASSERT_EQ(writes.size(), 50u + 65 * 14);

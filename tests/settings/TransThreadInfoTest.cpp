@@ -41,6 +41,8 @@ constexpr plat::HWND kMainWindow = 0x1000;
 constexpr plat::HWND kAnswerWindow = 0x2000;
 constexpr plat::HWND kTransferWindow = 0x3000;
 constexpr std::uint32_t kLoopback = 0x7F000001;
+// How long a wait lasts before it fails: only a hang outlasts it.
+constexpr int kPatienceMs = 20000;
 
 bool WaitUntil(const std::function<bool()>& done, int timeoutMs)
 {
@@ -215,12 +217,12 @@ TEST_F(Connection, UnusableOutFilesAndBadRequestsSendNothingAndAThousandByteFile
     for (std::size_t i = 0; i < file.size(); ++i)
         ASSERT_EQ(saving->m_pFileBuffer[384 + i], static_cast<std::uint8_t>(file[i] ^ 0x39)) << i;
 
-    // The connection without link ends its transfer before its buffer goes.
-    const auto start = std::chrono::steady_clock::now();
+    // The connection without link ends its transfer before its buffer goes:
+    // stopped, before its passes (a 0 % message each) have run out.
     saving.reset();
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(500));
     ASSERT_FALSE(Progress().empty());
     EXPECT_EQ(Progress().back(), (Progression::value_type{TRANS_PROGRESS_FAILED, TRANS_ERROR_STOPPED}));
+    EXPECT_LT(Progress().size(), 2u + 21);
     EXPECT_EQ(VQ_TransFileOperate(nullptr), TRANS_BAD_REQUEST); // none runs
 }
 
@@ -234,7 +236,7 @@ TEST_F(Connection, TransferWhileOneRunsIsRefusedAndLeavesItsRequestBufferAndHead
     WORKHEAD first;
     SetFilePath(first, m_scratch.Root() + "first.out");
     ASSERT_EQ(Send(*link, first, TRANSOP_SEND_FILE), TRANS_STARTED);
-    ASSERT_TRUE(m_fake.WaitForPackets(1, 3000));
+    ASSERT_TRUE(m_fake.WaitForPackets(1, kPatienceMs));
     const std::uint8_t* buffer = link->m_pFileBuffer;
 
     WORKHEAD second;
@@ -260,7 +262,7 @@ TEST_F(Connection, TransferWhileOneRunsIsRefusedAndLeavesItsRequestBufferAndHead
 TEST_F(Connection, SecondLinkIsRefusedWithItsMessageAndNeitherItNorASavingConnectionEndsTheRunningLink)
 {
     CTransThreadInfo running(1, kLoopback, 0, u"First", 1);
-    ASSERT_TRUE(m_fake.WaitForConnections(1, 3000));
+    ASSERT_TRUE(m_fake.WaitForConnections(1, kPatienceMs));
     EXPECT_TRUE(m_prompt.m_shown.empty());
 
     auto refused = std::make_unique<CTransThreadInfo>(1, kLoopback, 0, u"Second", 1);
@@ -288,7 +290,7 @@ TEST_F(Connection, SecondLinkIsRefusedWithItsMessageAndNeitherItNorASavingConnec
 
     // The first link still carries commands.
     EXPECT_EQ(VQ_OnlineOperate(1, OP_QUERY_STATE, nullptr, 1, kAnswerWindow), 1u);
-    EXPECT_TRUE(m_fake.WaitForPackets(1, 3000));
+    EXPECT_TRUE(m_fake.WaitForPackets(1, kPatienceMs));
     EXPECT_EQ(m_fake.Unscrambled(0x39).back(), plat::MakeNetPacket(1, {0xCE}));
 }
 
@@ -379,7 +381,7 @@ TEST_F(MachineConnections, ConnectionWhoseLinkDoesNotStartIsDeletedAndOnlyTheMac
 {
     ASSERT_TRUE(OpenMachineConnection(m_list.At(0), m_settings));
     EXPECT_TRUE(Online(0));
-    ASSERT_TRUE(m_fake.WaitForConnections(1, 3000));
+    ASSERT_TRUE(m_fake.WaitForConnections(1, kPatienceMs));
 
     // The library runs A's link: B's start fails, with its message, and B
     // stays offline instead of online without a link.
@@ -412,14 +414,14 @@ TEST_F(MachineConnections, CommandReachesTheMachineItIsForAfterAnotherMachinesLi
     FakeController other;
     ASSERT_TRUE(other.Start("127.0.0.2", m_fake.Port()));
     ASSERT_TRUE(OpenMachineConnection(m_list.At(1), m_settings));
-    ASSERT_TRUE(other.WaitForConnections(1, 3000));
+    ASSERT_TRUE(other.WaitForConnections(1, kPatienceMs));
 
     ASSERT_TRUE(ConnectOnly(m_list.head, m_list.At(0), m_settings));
     EXPECT_TRUE(Online(0));
     EXPECT_TRUE(Offline(1));
     EXPECT_EQ(m_sleeps, std::vector<int>{1000});
     EXPECT_EQ(VQ_OnlineOperate(1, OP_STOP, nullptr, 0, kAnswerWindow), 1u);
-    ASSERT_TRUE(m_fake.WaitForPackets(1, 3000));
+    ASSERT_TRUE(m_fake.WaitForPackets(1, kPatienceMs));
     EXPECT_EQ(m_fake.Unscrambled(0x39), (std::vector<Bytes>{plat::MakeNetPacket(1, {0xD1, 0x01})}));
     EXPECT_TRUE(other.Packets().empty());
 

@@ -329,9 +329,11 @@ void FakeController::Serve(int fd, int connection)
         break;
     case Reply::Trickle:
         // Until the client goes away.
-        for (std::size_t i = 0; i < answer.size() && Pause(step.delayMs); ++i)
+        for (std::size_t i = 0; i < answer.size() && Pause(step.delayMs); ++i) {
             if (!SendAll(fd, answer.data() + i, 1))
                 break;
+            m_trickled.fetch_add(1);
+        }
         break;
     case Reply::Silent:
         DrainUntilClosed(fd);

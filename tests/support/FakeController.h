@@ -78,6 +78,7 @@ public:
     std::vector<Bytes> Unscrambled(std::uint8_t key) const; // payloads XORed back
     std::vector<int> PacketConnections() const;            // connection number of each packet
     int Connections() const;                               // accepted so far
+    std::size_t Trickled() const { return m_trickled.load(); } // bytes trickling answers got out
 
     bool WaitForPackets(std::size_t n, int timeoutMs) const;
     bool WaitForConnections(int n, int timeoutMs) const;
@@ -106,6 +107,7 @@ private:
     std::vector<Bytes> m_packets;
     std::vector<int> m_packetConnections;
     int m_connections = 0;
+    std::atomic<std::size_t> m_trickled{0};
 };
 
 } // namespace plat

@@ -6,6 +6,7 @@
 #pragma once
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <stdlib.h>
 #include <unistd.h>
 
@@ -58,16 +59,14 @@ public:
                    bool closeAtFirstByte = false)
     {
         m_reading = true;
+        m_bytesPerSecond = bytesPerSecond;
+        m_ahead = ahead;
         m_reader = std::thread([this, limit, closeAtFirstByte, bytesPerSecond, ahead] {
             std::uint8_t buf[4096];
-            std::optional<std::chrono::steady_clock::time_point> start;
             while (m_reading.load()) {
                 std::size_t room = sizeof buf;
-                if (bytesPerSecond != 0 && start) {
-                    const auto us = std::chrono::duration_cast<std::chrono::microseconds>(
-                                        std::chrono::steady_clock::now() - *start)
-                                        .count();
-                    const std::size_t allowed = ahead + static_cast<std::size_t>(us) * bytesPerSecond / 1000000;
+                if (bytesPerSecond != 0 && Started()) {
+                    const std::size_t allowed = Allowed();
                     room = std::min(room, allowed - std::min(allowed, Received().size()));
                     if (room == 0) {
                         std::this_thread::sleep_for(std::chrono::milliseconds(2));
@@ -80,14 +79,17 @@ public:
                     std::this_thread::sleep_for(std::chrono::milliseconds(2));
                     continue;
                 }
-                if (bytesPerSecond != 0 && !start) {
-                    start = std::chrono::steady_clock::now();
+                if (bytesPerSecond != 0 && !Started()) {
+                    std::lock_guard<std::mutex> lock(m_mutex);
+                    m_start = std::chrono::steady_clock::now();
                     room = std::min(room, std::max<std::size_t>(ahead, 1));
                 }
                 const std::size_t got = Received().size();
                 if (!closeAtFirstByte && got < limit) {
-                    const ssize_t r = ::read(p.fd, buf, std::min(room, limit - got));
+                    // Read and kept in one step, so Carried never counts a
+                    // byte twice.
                     std::lock_guard<std::mutex> lock(m_mutex);
+                    const ssize_t r = ::read(p.fd, buf, std::min(room, limit - got));
                     if (r > 0)
                         m_received.insert(m_received.end(), buf, buf + r);
                 }
@@ -135,15 +137,56 @@ public:
         std::lock_guard<std::mutex> lock(m_mutex);
         return m_received;
     }
+    // The bytes the line has carried to the far side: those it read and,
+    // of those already waiting for it, as many as a paced reading lets
+    // through by now. A busy machine may keep the reading thread from
+    // coming round to them for a while; the line has carried them all the
+    // same.
+    std::size_t Carried() const
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        int waiting = 0;
+        const int fd = m_master.load();
+        if (fd < 0 || ::ioctl(fd, FIONREAD, &waiting) != 0 || waiting < 0)
+            waiting = 0;
+        const std::size_t have = m_received.size() + static_cast<std::size_t>(waiting);
+        if (m_bytesPerSecond == 0)
+            return have;
+        if (!m_start)
+            return m_received.size();
+        return std::max(m_received.size(), std::min(have, AllowedLocked()));
+    }
 
 private:
+    bool Started() const
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_start.has_value();
+    }
+    // What a paced reading may have read by now: `ahead`, then the line's rate
+    // from the first byte.
+    std::size_t Allowed() const
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return AllowedLocked();
+    }
+    std::size_t AllowedLocked() const
+    {
+        const auto us =
+            std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - *m_start).count();
+        return m_ahead + static_cast<std::size_t>(us) * m_bytesPerSecond / 1000000;
+    }
+
     std::string m_name;
     std::string m_device;
     bool m_ok = false;
     std::atomic<int> m_master{-1};
     std::atomic<bool> m_reading{false};
     std::thread m_reader;
+    std::size_t m_bytesPerSecond = 0; // set before the reading thread starts
+    std::size_t m_ahead = 0;
     mutable std::mutex m_mutex;
+    std::optional<std::chrono::steady_clock::time_point> m_start; // under m_mutex
     std::vector<std::uint8_t> m_received;
 };
 

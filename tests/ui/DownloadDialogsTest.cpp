@@ -424,8 +424,9 @@ TEST_F(Download, ASerialJobWhoseFarSideHangsUpUnreadIsAFailureNamingItsPortNever
 
 // A serial machine whose far side reads at the line's 1,920 bytes a second,
 // the link opened by the dialog itself: the 15,866-byte job and its start
-// command are said sent only once the far side has read every byte, and
-// what it read is the job's work file and the start command, whole.
+// command are said sent only once the line has carried every byte to the
+// far side, and what it read is the job's work file and the start command,
+// whole.
 TEST_F(Download, ASerialJobIsSaidSentOnlyOnceTheFarSideHasReadItWhole)
 {
     for (int k = 0; k < 589; ++k)
@@ -442,25 +443,26 @@ TEST_F(Download, ASerialJobIsSaidSentOnlyOnceTheFarSideHasReadItWhole)
     Bytes expected(saved.begin(), saved.end());
     expected.insert(expected.end(), {0xD8, 0x3D, 0xE8, 0x39}); // E1 04 D1 00 ^ 39
 
-    // Notes what the far side had when the transfer said it had sent all.
+    // Notes what the line had carried when the transfer said it had sent all.
     struct SuccessWatch : plat::MessagePoster {
         SuccessWatch(QtMessagePoster& poster, const plat::PtyLine& line) : poster(poster), line(line) {}
         bool Post(plat::HWND window, plat::UINT msg, plat::WPARAM wParam, plat::LPARAM lParam) override
         {
             if (msg == WM_TRANS_PROGRESS && wParam == TRANS_PROGRESS_PERCENT && lParam == 100)
-                readAtSuccess.store(static_cast<long long>(line.Received().size()));
+                carriedAtSuccess.store(static_cast<long long>(line.Carried()));
             return poster.Post(window, msg, wParam, lParam);
         }
         QtMessagePoster& poster;
         const plat::PtyLine& line;
-        std::atomic<long long> readAtSuccess{-1};
+        std::atomic<long long> carriedAtSuccess{-1};
     } watch(m_poster, serial.line);
     plat::SetMessagePoster(&watch);
     serial.line.ReadPaced(1920, 960);
     const bool sent = CWorkDownloadSet::RunTransfer(m_context, 0, u"job.out", 1);
     plat::SetMessagePoster(&m_poster);
     EXPECT_TRUE(sent) << plat::Utf16ToUtf8(LastMessage());
-    EXPECT_EQ(watch.readAtSuccess.load(), static_cast<long long>(expected.size()));
+    EXPECT_EQ(watch.carriedAtSuccess.load(), static_cast<long long>(expected.size()));
+    ASSERT_TRUE(plat::WaitFor([&] { return serial.line.Received().size() >= expected.size(); }, plat::kPatienceMs));
     EXPECT_TRUE(serial.line.Received() == expected);
     EXPECT_EQ(Machine(0).m_session, nullptr) << "the dialog's own link is closed again";
 }

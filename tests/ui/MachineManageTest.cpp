@@ -180,12 +180,12 @@ TEST_F(MachineManageTest, ConnectKeepsOneLinkAndAnUnusableOrFailedLinkChangesNot
 
     dlg.List()->selectRow(0);
     dlg.OnConnect();
-    EXPECT_TRUE(m_fake.WaitForConnections(1, 3000));
+    EXPECT_TRUE(m_fake.WaitForConnections(1, plat::kPatienceMs));
     EXPECT_EQ(Cell(0, 3), QStringLiteral("IP"));
 
     dlg.List()->selectRow(1);
     dlg.OnConnect();
-    EXPECT_TRUE(fakeB.WaitForConnections(1, 3000));
+    EXPECT_TRUE(fakeB.WaitForConnections(1, plat::kPatienceMs));
     EXPECT_EQ(Cell(0, 3), QStringLiteral("NULL"));
     EXPECT_EQ(Machine(0).m_session, nullptr);
     EXPECT_EQ(Cell(1, 3), QStringLiteral("IP"));
@@ -242,14 +242,14 @@ TEST_F(MachineManageTest, ALinkThatEndsShowsOfflineAtOnceAndOnlineWhenACommandMa
     dlg.OnConnect();
     EXPECT_EQ(Cell(0, 3), QStringLiteral("IP"));
     EXPECT_EQ(VQ_OnlineOperate(1, OP_STOP, nullptr, 0, 0), 1u);
-    ASSERT_TRUE(m_fake.WaitForPackets(1, 3000));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return Cell(0, 3) == QStringLiteral("NULL"); }, 1000));
+    ASSERT_TRUE(m_fake.WaitForPackets(1, plat::kPatienceMs));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return Cell(0, 3) == QStringLiteral("NULL"); }, plat::kPatienceMs));
     EXPECT_EQ(Selected(), 0);
     EXPECT_NE(Machine(0).m_session, nullptr) << "the connection stays, to be made again";
 
     ASSERT_TRUE(m_fake.Relisten());
     EXPECT_EQ(VQ_OnlineOperate(1, OP_POSITION, nullptr, 0, 0), 1u);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return Cell(0, 3) == QStringLiteral("IP"); }, 3000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return Cell(0, 3) == QStringLiteral("IP"); }, plat::kPatienceMs));
     m_manager.reset();
     SetMainFrameWindow(0);
     plat::SetMessagePoster(nullptr);

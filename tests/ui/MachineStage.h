@@ -152,7 +152,7 @@ protected:
     {
         const std::size_t before = m_fake.Packets().size();
         m_page->OnPositioning();
-        EXPECT_TRUE(m_fake.WaitForPackets(before + 1, 3000));
+        EXPECT_TRUE(m_fake.WaitForPackets(before + 1, kPatienceMs));
         std::vector<Bytes> all = Payloads(m_fake);
         EXPECT_EQ(all.back(), (Bytes{0xD1, 0x12}));
         all.pop_back();

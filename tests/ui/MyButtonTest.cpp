@@ -20,13 +20,13 @@ protected:
     CWorkPageWork& Page()
     {
         CWorkPageWork& page = ShownPage();
-        EXPECT_TRUE(m_fake.WaitForConnections(1, 3000));
+        EXPECT_TRUE(m_fake.WaitForConnections(1, plat::kPatienceMs));
         m_sleeps.clear();
         return page;
     }
     void Press(int id) { QTest::mousePress(m_page->JogButton(id), Qt::LeftButton); }
     void Release(int id) { QTest::mouseRelease(m_page->JogButton(id), Qt::LeftButton); }
-    void WaitForPayloads(std::size_t n) { EXPECT_TRUE(m_fake.WaitForPackets(n, 3000)) << n; }
+    void WaitForPayloads(std::size_t n) { EXPECT_TRUE(m_fake.WaitForPackets(n, plat::kPatienceMs)) << n; }
     void SetStep(const char* text) { m_page->findChild<QLineEdit*>(QStringLiteral("1111"))->setText(text); }
 };
 

@@ -6,6 +6,7 @@
 #include "MachineStage.h"
 
 #include "qtplatform/QtMessagePoster.h"
+#include "machinecomm/OnlineOperate.h"
 #include "platform/Messages.h"
 #include "settings/MachineParams.h"
 #include "ui/MachineAxisParamDlg.h"
@@ -100,7 +101,7 @@ TEST_F(ParamDlgTest, OpeningReadsOnceStillUsableAndClosingDropsOnlyTheConnection
     m_fake.Script({FakeController::Answering(ParamAnswer(35, 200000))});
     CParamDlg& dlg = Open(0);
     ASSERT_NE(Machine(0).m_session, nullptr);
-    ASSERT_TRUE(m_fake.WaitForPackets(1, 3000));
+    ASSERT_TRUE(m_fake.WaitForPackets(1, plat::kPatienceMs));
     const Bytes read = m_fake.Packets()[0];
     EXPECT_EQ(read[1], 16);
     EXPECT_EQ(read.size(), 50u + 260u);
@@ -109,7 +110,7 @@ TEST_F(ParamDlgTest, OpeningReadsOnceStillUsableAndClosingDropsOnlyTheConnection
 
     // Id 35 is the X limit speed, kept in thousandths.
     QLineEdit* speed = dlg.AxisPage()->Edit(CMachineAxisParamDlg::IDC_MAX_SPEED);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return speed->text() == QStringLiteral("200"); }, 3000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return speed->text() == QStringLiteral("200"); }, plat::kPatienceMs));
     EXPECT_TRUE(dlg.Button(CParamDlg::IDC_WRITE)->isEnabled());
     EXPECT_EQ(Machine(0).m_params->m_x_max_speed, 200000.0);
     EXPECT_FALSE(dlg.TimerActive(CParamDlg::kReadTimer)) << "the answer ends the read's time-out";
@@ -148,7 +149,7 @@ TEST_F(ParamDlgTest, AReadThatFailsAsTheDialogOpensSaysSoAndLeavesTheFieldsAsThe
     Machine(0).m_params->m_valid = 1;
     m_fake.Script({FakeController::Silence()});
     CParamDlg& dlg = Open(0);
-    ASSERT_TRUE(m_fake.WaitForPackets(1, 3000));
+    ASSERT_TRUE(m_fake.WaitForPackets(1, plat::kPatienceMs));
     EXPECT_TRUE(dlg.isEnabled());
     ASSERT_TRUE(dlg.TimerActive(CParamDlg::kReadTimer));
     dlg.OnTimer(CParamDlg::kReadTimer);
@@ -170,7 +171,7 @@ TEST_F(ParamDlgTest, AReadThatFailsAsTheDialogOpensSaysSoAndLeavesTheFieldsAsThe
 TEST_F(ParamDlgTest, AWriteNeedsTheCodeAndIsConfirmedOnlyByTheWholeMatchingReadBack)
 {
     CParamDlg& dlg = Open(0);
-    ASSERT_TRUE(m_fake.WaitForPackets(1, 3000));
+    ASSERT_TRUE(m_fake.WaitForPackets(1, plat::kPatienceMs));
     QLineEdit* travel = dlg.AxisPage()->Edit(CMachineAxisParamDlg::IDC_JOURNEY);
     travel->setText(QStringLiteral("2.5"));
     emit travel->textEdited(travel->text());
@@ -187,13 +188,16 @@ TEST_F(ParamDlgTest, AWriteNeedsTheCodeAndIsConfirmedOnlyByTheWholeMatchingReadB
     m_fake.Script({FakeController::Answering({0xCE, 0x05, 0x00, 0x00, 0x00, 0x00, 0x03}),
                    FakeController::Answering({}, 1, 600)});
     AnswerCode(QStringLiteral("KV3816"));
+    const std::size_t packets = m_fake.Packets().size();
     dlg.OnWrite();
     ASSERT_EQ(Writes().size(), 1u);
     const Bytes write = Writes()[0];
     ASSERT_EQ(write.size(), 910u);
     EXPECT_EQ(Bytes(write.begin() + 6 * 14, write.begin() + 7 * 14),
               (Bytes{0xD4, 0x01, 0x00, 0x26, 0x00, 0x00, 0x00, 0x13, 0x44, 0x00, 0x00, 0x00, 0x13, 0x44}));
-    QTest::qWait(300);
+    // The read-back goes out once the write's answer is in and posted.
+    ASSERT_TRUE(m_fake.WaitForPackets(packets + 2, plat::kPatienceMs));
+    QCoreApplication::sendPostedEvents();
     EXPECT_TRUE(dlg.WritePending());
     EXPECT_FALSE(dlg.isEnabled());
     EXPECT_TRUE(dlg.TimerActive(CParamDlg::kWriteTimer));
@@ -208,7 +212,7 @@ TEST_F(ParamDlgTest, AWriteNeedsTheCodeAndIsConfirmedOnlyByTheWholeMatchingReadB
     m_prompt.m_shown.clear();
     m_fake.Script({FakeController::Answering({}), FakeController::Answering(ReadBack(write))});
     dlg.OnWrite();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !dlg.WritePending(); }, 3000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !dlg.WritePending(); }, plat::kPatienceMs));
     EXPECT_EQ(Status(), Entry(68));
     EXPECT_FALSE(dlg.TimerActive(CParamDlg::kWriteTimer));
     EXPECT_TRUE(m_prompt.m_shown.empty());
@@ -217,7 +221,7 @@ TEST_F(ParamDlgTest, AWriteNeedsTheCodeAndIsConfirmedOnlyByTheWholeMatchingReadB
     // The controller kept another machine type (an integer): failed at once.
     m_fake.Script({FakeController::Answering({}), FakeController::Answering(ReadBack(write, 1, 1))});
     dlg.OnWrite();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !dlg.WritePending(); }, 3000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !dlg.WritePending(); }, plat::kPatienceMs));
     EXPECT_EQ(Status(), Entry(69));
     EXPECT_FALSE(dlg.TimerActive(CParamDlg::kWriteTimer));
     ASSERT_EQ(m_prompt.m_shown.size(), 1u);
@@ -243,8 +247,11 @@ TEST_F(ParamDlgTest, AMachineWhoseLinkCannotStartBesideAnotherSendsNothingToEith
     dlg.StatisticPage()->OnRead();
     EXPECT_TRUE(dlg.isEnabled());
     EXPECT_FALSE(dlg.WritePending());
-    QTest::qWait(300);
-    EXPECT_EQ(m_fake.Packets().size(), before);
+    // A command on A's link once its answer is in: anything sent before it
+    // has arrived.
+    EXPECT_EQ(VQ_OnlineOperate(1, OP_POSITION, nullptr, 0, 0), 1u);
+    ASSERT_EQ(m_fake.Packets().size(), before + 1);
+    EXPECT_EQ(Payloads(m_fake).back(), (Bytes{0xD1, 0x12}));
     EXPECT_EQ(fakeB.Packets().size(), 0u);
     m_dlg.reset();
     EXPECT_EQ(Machine(0).m_session, a);
@@ -253,19 +260,33 @@ TEST_F(ParamDlgTest, AMachineWhoseLinkCannotStartBesideAnotherSendsNothingToEith
 TEST_F(ParamDlgTest, StatisticsShowTheAnsweredSecondsAsAClock)
 {
     CParamDlg& dlg = Open(0);
-    ASSERT_TRUE(m_fake.WaitForPackets(1, 3000));
+    ASSERT_TRUE(m_fake.WaitForPackets(1, plat::kPatienceMs));
     CParamPageStatistic* page = dlg.StatisticPage();
     QLineEdit* powerOn = page->Edit(CParamPageStatistic::IDC_POWER_ON);
     EXPECT_EQ(powerOn->text(), QStringLiteral("00:00:00"));
 
     m_fake.Script({FakeController::Answering({0xCE, 0x05, 0x00, 0x00, 0x00, 0x00, 0x03}),
                    FakeController::Answering({0xD4, 0x01, 0x04, 0x01, 0x00, 0x00, 0x00, 0x1D, 0x0D})});
+    // Counts the answers posted on their way to the page.
+    struct AnswerCount : plat::MessagePoster {
+        explicit AnswerCount(plat::MessagePoster& poster) : poster(poster) {}
+        bool Post(plat::HWND window, plat::UINT msg, plat::WPARAM wParam, plat::LPARAM lParam) override
+        {
+            answers += msg == WM_COMM_ANSWER ? 1 : 0;
+            return poster.Post(window, msg, wParam, lParam);
+        }
+        plat::MessagePoster& poster;
+        std::atomic<int> answers{0};
+    } count(m_poster);
+    plat::SetMessagePoster(&count);
     page->OnRead();
-    ASSERT_TRUE(m_fake.WaitForPackets(2, 3000));
-    QTest::qWait(300);
+    const bool answered = plat::WaitFor([&] { return count.answers.load() == 1; }, plat::kPatienceMs);
+    QCoreApplication::sendPostedEvents();
+    plat::SetMessagePoster(&m_poster);
+    ASSERT_TRUE(answered);
     EXPECT_EQ(powerOn->text(), QStringLiteral("00:00:00"));
     page->OnRead();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return powerOn->text() == QStringLiteral("01:02:05"); }, 3000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return powerOn->text() == QStringLiteral("01:02:05"); }, plat::kPatienceMs));
     EXPECT_EQ(Machine(0).m_params->m_statistics.m_runTime[0].m_minutes, 2u);
 }
 

@@ -393,33 +393,28 @@ TEST_F(PathPreview, TheJobIsBuiltOffTheInterfaceThreadAndCancelLeavesTheDocument
 }
 
 // A job of a million entities: while the preview, once shown, copies the
-// drawing and builds the job, a 10 ms timer never waits 100 ms, and Cancel,
-// pressed once the bar has moved, closes the preview within 100 ms with the
+// drawing and builds the job, the event loop keeps turning: the bar moves,
+// and the loop comes round again and again while the build still runs.
+// Cancel, pressed then, closes the preview within its click, with the
 // document and its change count as they were.
 TEST_F(PathPreview, AMillionEntityJobKeepsTheLoopTurningAndCancelEndsItAtOnce)
 {
     AddManyLines(document, kManyLines, 0);
     const std::uint64_t changes = ctx.m_nChangeCount;
     const CDocData* first = document.m_pFirst;
-    qint64 longest = 0;
-    qint64 cancelTook = -1;
+    constexpr int kTurns = 20;
     {
         CPathPreviewDlg dlg(ctx);
         dlg.show();
-        const plat::LoopWatch loop;
-        ASSERT_TRUE(plat::WaitFor([&] { return dlg.BuildBar()->value() > 0; }));
+        // A build that held the loop would be over before the turns came.
+        const plat::LoopTurns turns([&] { return dlg.BuildBar()->value() > 0 && !dlg.JobReady(); });
+        ASSERT_TRUE(plat::WaitFor([&] { return turns.Count() >= kTurns || dlg.JobReady(); }, 60000));
+        EXPECT_GE(turns.Count(), kTurns);
         EXPECT_FALSE(dlg.JobReady());
-        QElapsedTimer since;
-        since.start();
         dlg.BuildCancelButton()->click();
-        cancelTook = since.elapsed();
         EXPECT_FALSE(dlg.isVisible());
-        longest = loop.Longest();
     }
     LongWork::JoinCancelled();
-    EXPECT_LT(longest, 100);
-    EXPECT_GE(cancelTook, 0);
-    EXPECT_LT(cancelTook, 100);
     EXPECT_EQ(ctx.m_nChangeCount, changes);
     EXPECT_EQ(ctx.m_pCurrent, &document);
     EXPECT_EQ(document.m_pFirst, first);

@@ -57,7 +57,7 @@ TEST_F(WorkPageTest, PauseAndContinueFollowOnlyAnAcceptedStartAndStopEndsThem)
     };
     CWorkPageWork::SetDialogs(dialogs);
     CWorkPageWork& page = ShownPage();
-    ASSERT_TRUE(m_fake.WaitForConnections(1, 3000)) << "binding connects a network machine";
+    ASSERT_TRUE(m_fake.WaitForConnections(1, plat::kPatienceMs)) << "binding connects a network machine";
 
     page.OnStop();
     page.OnPauseContinue(); // before any start: nothing
@@ -106,7 +106,7 @@ TEST_F(WorkPageTest, RunFrameTracesTheJobAroundItsAnchorWithTheDialogsValuesAndT
     CWorkPageWork::SetDialogs(dialogs);
     CWorkPageWork& page = ShownPage();
     page.OnRunFrame();
-    ASSERT_TRUE(m_fake.WaitForPackets(1, 3000));
+    ASSERT_TRUE(m_fake.WaitForPackets(1, plat::kPatienceMs));
     // Corner 1, point 0: anchor (0, 0); x -5 .. 105 mm, y -5 .. 55 mm, the
     // half added before truncation toward zero.
     EXPECT_EQ(Payloads(m_fake).back(),
@@ -130,7 +130,7 @@ TEST_F(WorkPageTest, RunFrameTracesTheJobAroundItsAnchorWithTheDialogsValuesAndT
     array->m_dDy = -300.0;
     m_doc.m_pArray = array;
     page.OnRunFrame();
-    ASSERT_TRUE(m_fake.WaitForPackets(2, 3000));
+    ASSERT_TRUE(m_fake.WaitForPackets(2, plat::kPatienceMs));
     EXPECT_EQ(presets.back().margin, 5.0);
     EXPECT_EQ(Payloads(m_fake).back(),
               Joined({{0xD5, 0x00, 0x7F, 0x7F, 0x7F, 0x58, 0x79, 0x00, 0x00, 0x15, 0x07, 0x28},
@@ -180,10 +180,10 @@ TEST_F(WorkPageTest, StopReachesTheMachineShownAfterTheLinkAnotherMachineHoldsCl
     // The manager connects B: it alone holds a connection.
     CloseMachineConnections(g_settings.m_pMachines, false);
     ASSERT_TRUE(OpenMachineConnection(b, g_settings));
-    ASSERT_TRUE(other.WaitForConnections(1, 3000));
+    ASSERT_TRUE(other.WaitForConnections(1, plat::kPatienceMs));
 
     page.OnStop();
-    ASSERT_TRUE(m_fake.WaitForPackets(1, 3000));
+    ASSERT_TRUE(m_fake.WaitForPackets(1, plat::kPatienceMs));
     EXPECT_EQ(Payloads(m_fake), (std::vector<Bytes>{{0xD1, 0x01}}));
     EXPECT_TRUE(other.Packets().empty());
     EXPECT_EQ(b.m_session, nullptr);
