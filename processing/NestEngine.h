@@ -11,9 +11,10 @@
 // texts, fold lines), at any depth (NestParts.h); a selected group or text is
 // one part with what lies inside its members. Parts are placed on their
 // outer outlines, flattened: curves as their output polylines, groups and
-// texts as their children's outlines, images as their box. The result is a copy of each original object turned
-// and moved with its part, so class, curves, layer, colour and the places of
-// the part's members relative to each other stay.
+// texts as their children's outlines, images as their box. The result is a
+// copy of each original object turned and moved with its part, so class,
+// curves, layer, colour and the places of the part's members relative to
+// each other stay.
 //
 // A gene that finds no free place on the sheet is unplaced: it takes no part
 // in the collisions and the score, and lies beside the sheet (right of it)

@@ -68,12 +68,6 @@ bool SameBox(const CGeoBox& a, const CGeoBox& b)
     return a.m_xmin == b.m_xmin && a.m_xmax == b.m_xmax && a.m_ymin == b.m_ymin && a.m_ymax == b.m_ymax;
 }
 
-bool BoxWithin(const CGeoBox& inner, const CGeoBox& outer)
-{
-    return inner.m_xmin >= outer.m_xmin && inner.m_xmax <= outer.m_xmax && inner.m_ymin >= outer.m_ymin &&
-           inner.m_ymax <= outer.m_ymax;
-}
-
 // The outlines of an object as the nesting sees them: a group's or text's
 // children's, an image's box, otherwise the object's point list (curves
 // flattened).
@@ -237,7 +231,7 @@ std::vector<CDocData*> Gather(CDocData* first)
         if (!take && b.m_xmin <= b.m_xmax && b.m_ymin <= b.m_ymax) {
             grid.ForEachInRectShared(
                 b.m_xmin, b.m_xmax, b.m_ymin, b.m_ymax, [](std::uint32_t) { return true; },
-                [&](std::uint32_t k) { take = take || BoxWithin(b, boxes[k]); });
+                [&](std::uint32_t k) { take = take || b.IsInside(boxes[k]); });
         }
         if (take)
             gathered.push_back(o);
@@ -282,7 +276,7 @@ public:
     bool HoldsAt(std::uint32_t e, const CGeoBox& box, const std::vector<Outline>& lists)
     {
         const Outline& o = *m_entries[e].outline;
-        if (!BoxWithin(box, o.box))
+        if (!box.IsInside(o.box))
             return false;
         std::call_once(m_indexed[e], [&] { m_index[e] = std::make_unique<plat::OutlineIndex>(o.nodes); });
         return Holds(*m_index[e], lists);
