@@ -6,6 +6,7 @@
 #include "model/DocDataBitmap.h"
 #include "model/DocListNode.h"
 #include "model/DocState.h"
+#include "model/NodeList.h"
 #include "platform/CodePage.h"
 #include "platform/Folders.h"
 #include "platform/NumText.h"
@@ -285,13 +286,7 @@ double LeastBytes(const CDocData* object)
     } else {
         DOCNODE* flat = nullptr;
         const DOCNODE* points = PathPoints(object, flat);
-        double lines = 0.0;
-        for (const DOCNODE* n = points; n != nullptr;) {
-            lines += 1.0;
-            n = n->m_pNext;
-            if (n == points)
-                break;
-        }
+        const double lines = CountNodes(points);
         CDocState::FreeNodeList(flat);
         if (lines > 0.0)
             one = object->GetType() == MT_POINT ? 27.0 : 19.0 + 8.0 * (lines - 1.0);
