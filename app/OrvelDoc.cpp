@@ -158,12 +158,10 @@ bool COrvelDoc::OnFileSave()
     if (firstFilter && !EndsWith(path, ".plt") && !EndsWith(path, ".PLT"))
         path += ".plt";
     CFileTransPlt writer;
-    bool whole = false;
-    if (!writer.ExportPlt(path, &m_ctx, &whole))
-        return false;
     // A file that leaves out part of the drawing (its images) does not save
     // it: the changes are still asked about, and a close waits.
-    if (!whole)
+    bool whole = false;
+    if (!writer.ExportPlt(path, &m_ctx, &whole) || !whole)
         return false;
     SetModifiedFlag(false);
     return true;

@@ -6,6 +6,7 @@
 #include "model/DocDataBitmap.h"
 #include "model/DocListNode.h"
 #include "model/DocState.h"
+#include "model/NodeList.h"
 #include "platform/CodePage.h"
 #include "platform/Folders.h"
 #include "platform/NumText.h"
@@ -246,58 +247,49 @@ bool HasArray(const CDocData* object)
     return false;
 }
 
-// True when every copy of every path of the object lies within the
-// plotter range. The copies are not walked: the extreme offsets bound them.
-bool CopiesFit(const CDocData* object, Spread s)
+// What the file needs for an object with every copy of its arrays: whether
+// every copy of every path lies within the plotter range (the copies are
+// not walked: the extreme offsets bound them), and the fewest bytes its
+// lines take, every copy counted: a path's LT, SP and PU lines take 19
+// bytes at least, each PD line 8 more. The bytes are left uncounted once a
+// copy does not fit.
+struct CopiesNeed {
+    bool fit = true;
+    double leastBytes = 0.0;
+};
+
+CopiesNeed NeedOfCopies(const CDocData* object, Spread s)
 {
     s = Widened(s, object->m_pArray);
+    CopiesNeed need;
     if (const CDocData* first = FirstChild(object)) {
         for (const CDocData* c = first; c != nullptr; c = c->m_pNext) {
-            if (!CopiesFit(c, s))
-                return false;
+            const CopiesNeed part = NeedOfCopies(c, s);
+            if (!part.fit)
+                return part;
+            need.leastBytes += part.leastBytes;
         }
-        return true;
-    }
-    DOCNODE* flat = nullptr;
-    const DOCNODE* points = PathPoints(object, flat);
-    bool fit = true;
-    std::int32_t unit = 0;
-    for (const DOCNODE* n = points; n != nullptr && fit;) {
-        fit = PlotterUnit(n->m_x + s.xlo, unit) && PlotterUnit(n->m_x + s.xhi, unit) &&
-              PlotterUnit(n->m_y + s.ylo, unit) && PlotterUnit(n->m_y + s.yhi, unit);
-        n = n->m_pNext;
-        if (n == points)
-            break;
-    }
-    CDocState::FreeNodeList(flat);
-    return fit;
-}
-
-// The fewest bytes the object's lines take in the file, every copy
-// counted: a path's LT, SP and PU lines take 19 bytes at least, each PD
-// line 8 more.
-double LeastBytes(const CDocData* object)
-{
-    double one = 0.0;
-    if (const CDocData* first = FirstChild(object)) {
-        for (const CDocData* c = first; c != nullptr; c = c->m_pNext)
-            one += LeastBytes(c);
     } else {
         DOCNODE* flat = nullptr;
         const DOCNODE* points = PathPoints(object, flat);
-        double lines = 0.0;
-        for (const DOCNODE* n = points; n != nullptr;) {
-            lines += 1.0;
+        std::int32_t unit = 0;
+        for (const DOCNODE* n = points; n != nullptr && need.fit;) {
+            need.fit = PlotterUnit(n->m_x + s.xlo, unit) && PlotterUnit(n->m_x + s.xhi, unit) &&
+                       PlotterUnit(n->m_y + s.ylo, unit) && PlotterUnit(n->m_y + s.yhi, unit);
             n = n->m_pNext;
             if (n == points)
                 break;
         }
+        const double lines = CountNodes(points);
         CDocState::FreeNodeList(flat);
+        if (!need.fit)
+            return need;
         if (lines > 0.0)
-            one = object->GetType() == MT_POINT ? 27.0 : 19.0 + 8.0 * (lines - 1.0);
+            need.leastBytes = object->GetType() == MT_POINT ? 27.0 : 19.0 + 8.0 * (lines - 1.0);
     }
-    const ARRAYREC* array = object->m_pArray;
-    return array == nullptr ? one : one * CopyCount(array->m_nRows) * CopyCount(array->m_nCols);
+    if (const ARRAYREC* array = object->m_pArray)
+        need.leastBytes = need.leastBytes * CopyCount(array->m_nRows) * CopyCount(array->m_nCols);
+    return need;
 }
 
 // The bytes free for a new file beside `path`; unbounded when unknown.
@@ -412,12 +404,13 @@ bool CFileTransPlt::ExportPlt(const std::string& path, DOCCONTEXT* ctx, bool* wh
     for (const CDocData* o = objects; o != nullptr; o = o->m_pNext) {
         if (!HasArray(o))
             continue;
-        if (!CopiesFit(o, Spread())) {
+        const CopiesNeed need = NeedOfCopies(o, Spread());
+        if (!need.fit) {
             ReportArray(ArrayText(kArrayOutOfRange, *o));
             return false;
         }
-        if (const double least = LeastBytes(o); least > freeBytes) {
-            ReportArray(Filled(Filled(ArrayText(kArrayBeyondDisk, *o), u"%4", Megabytes(least)), u"%5",
+        if (need.leastBytes > freeBytes) {
+            ReportArray(Filled(Filled(ArrayText(kArrayBeyondDisk, *o), u"%4", Megabytes(need.leastBytes)), u"%5",
                                Megabytes(freeBytes)));
             return false;
         }
