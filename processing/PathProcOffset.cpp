@@ -339,20 +339,15 @@ std::vector<RingPoint> FlattenedRing(const DOCNODE* nodes)
     return ring;
 }
 
-// True when a curve's offset, flattened as it is cut, comes closer to the
-// curve's outline than the share of the distance above.
-bool OffsetComesNear(const DOCNODE* source, const DOCNODE* offset, double distance)
+// True when a curve's offset, flattened as it is cut, neither meets itself
+// nor comes closer to the curve's outline than the share of the distance
+// above.
+bool CurveOffsetHolds(const DOCNODE* source, const DOCNODE* offset, double distance)
 {
-    return plat::offset::RingComesWithin(FlattenedRing(source), FlattenedRing(offset),
-                                         kCurveOffsetLeast * std::fabs(distance));
-}
-
-// True when the outline of a curve's node list, flattened as it is cut,
-// meets itself.
-bool FlattenedMeetsItself(const DOCNODE* nodes)
-{
-    const std::vector<RingPoint> ring = FlattenedRing(nodes);
-    return ring.size() >= 3 && plat::offset::RingMeetsItself(ring);
+    const std::vector<RingPoint> ring = FlattenedRing(offset);
+    if (ring.size() >= 3 && plat::offset::RingMeetsItself(ring))
+        return false;
+    return !plat::offset::RingComesWithin(FlattenedRing(source), ring, kCurveOffsetLeast * std::fabs(distance));
 }
 
 } // namespace
@@ -679,7 +674,7 @@ CDocData* CPathProc::OffsetContour(CDocData* object, double distance, std::uint8
         last->m_pNext = nullptr;
         head->m_pPrev = nullptr;
         Append(head, last, NewNode(head->m_x, head->m_y, head));
-        if (!insideOut && !FlattenedMeetsItself(head) && !OffsetComesNear(object->m_pNodes, head, distance)) {
+        if (!insideOut && CurveOffsetHolds(object->m_pNodes, head, distance)) {
             k->m_pNodes = head;
             k->RecalcBoundRect(ctx);
             return k;
