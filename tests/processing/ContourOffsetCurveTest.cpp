@@ -76,13 +76,6 @@ std::vector<std::vector<XY>> CurveCutLoops(CDocData* chain, bool* curves = nullp
     return loops;
 }
 
-double LineDistance(double x, double y, double ax, double ay, double bx, double by)
-{
-    const double dx = bx - ax, dy = by - ay;
-    const double t = std::clamp(((x - ax) * dx + (y - ay) * dy) / (dx * dx + dy * dy), 0.0, 1.0);
-    return std::hypot(x - ax - t * dx, y - ay - t * dy);
-}
-
 struct CurveCase {
     const char* name;
     std::vector<Vertex> vertices;
@@ -118,7 +111,7 @@ TEST(OffsetCurve, BulgedOutlinesFromDxfAreOffsetAtTheDistanceAllRound)
                                    {{-R, 0}, {}}};
     auto toHalf = [=](double x, double y) {
         const double arc = y >= 0 ? std::fabs(std::hypot(x, y) - R) : std::hypot(std::fabs(x) - R, y);
-        return std::min(arc, LineDistance(x, y, -R, 0, R, 0));
+        return std::min(arc, SegmentDistance({x, y}, {-R, 0}, {R, 0}));
     };
     const double d = 10;
     const double inner = std::sqrt((R - d) * (R - d) - d * d);
@@ -165,12 +158,6 @@ TEST(OffsetCurve, BulgedOutlinesFromDxfAreOffsetAtTheDistanceAllRound)
         EXPECT_NEAR(ymax, t.ymax, kCurveTol);
     }
 }
-
-} // namespace
-} // namespace plat
-
-namespace plat {
-namespace {
 
 TEST(OffsetCurve, ACircleOfQuarterArcsStaysACircleAtTheDistance)
 {
