@@ -54,15 +54,14 @@ CDocData* BulgedOutline(std::vector<Vertex> vertices)
     return MakeBezier(nodes);
 }
 
-// The points of each loop as it is cut, about the origin; the chain is freed.
-std::vector<std::vector<XY>> CurveCutLoops(CDocData* chain, bool* curves = nullptr)
+// The points of each loop as it is cut, about the origin, and whether every
+// loop is a curve; the chain is freed.
+std::vector<std::vector<XY>> CurveCutLoops(CDocData* chain, bool& curves)
 {
     std::vector<std::vector<XY>> loops;
-    if (curves != nullptr)
-        *curves = chain != nullptr;
+    curves = chain != nullptr;
     while (chain != nullptr) {
-        if (curves != nullptr)
-            *curves = *curves && chain->GetType() == MT_BEZIER;
+        curves = curves && chain->GetType() == MT_BEZIER;
         DOCNODE* flat = chain->GetType() == MT_LINE ? nullptr : SamplePolyline(chain->m_pNodes, kOutputFlattenTol);
         std::vector<XY> pts = NodePositions(flat != nullptr ? flat : chain->m_pNodes);
         CDocState::FreeNodeList(flat);
@@ -129,7 +128,7 @@ TEST(OffsetCurve, BulgedOutlinesFromDxfAreOffsetAtTheDistanceAllRound)
         ASSERT_EQ(source->m_bClosed, 1);
         bool curves = false;
         const std::vector<std::vector<XY>> loops =
-            CurveCutLoops(CPathProc::OffsetContour(source, d, t.outward, nullptr), &curves);
+            CurveCutLoops(CPathProc::OffsetContour(source, d, t.outward, nullptr), curves);
         delete source;
         EXPECT_EQ(loops.size(), 1u);
         EXPECT_TRUE(curves || !t.curve);
