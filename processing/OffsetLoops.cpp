@@ -97,16 +97,24 @@ double PointSegmentDistance(double px, double py, double ax, double ay, double b
     return std::sqrt(ex * ex + ey * ey);
 }
 
-// A grid of a closed polygon's segments (segment k from point k to k + 1),
-// its cells at least `leastCell` wide.
-plat::SpatialGrid SegmentGrid(const std::vector<RingPoint>& ring, double leastCell = 0.0)
+// A grid cell for a closed polygon's segments: the median of their larger
+// extents, so that a cell holds few of them.
+double SegmentCell(const std::vector<RingPoint>& ring)
 {
     const std::size_t n = ring.size();
     std::vector<double> lengths;
     lengths.reserve(n);
     for (std::size_t k = 0; k < n; ++k)
         lengths.push_back(std::max(std::fabs(ring[(k + 1) % n].x - ring[k].x), std::fabs(ring[(k + 1) % n].y - ring[k].y)));
-    plat::SpatialGrid grid(std::max(plat::SpatialGrid::MedianCell(std::move(lengths)), leastCell), n);
+    return plat::SpatialGrid::MedianCell(std::move(lengths));
+}
+
+// A grid of a closed polygon's segments (segment k from point k to k + 1),
+// its cells `cell` wide.
+plat::SpatialGrid SegmentGrid(const std::vector<RingPoint>& ring, double cell)
+{
+    const std::size_t n = ring.size();
+    plat::SpatialGrid grid(cell, n);
     for (std::size_t k = 0; k < n; ++k) {
         const RingPoint& a = ring[k];
         const RingPoint& b = ring[(k + 1) % n];
@@ -195,13 +203,7 @@ struct Loop {
 
 class UnionMapper {
 public:
-    UnionMapper(const std::vector<RingPoint>& raw, const Frame& frame)
-        : m_raw(raw), m_frame(frame), m_segments(SegmentGrid(raw)), m_points(CellOf(raw), raw.size())
-    {
-        for (std::size_t k = 0; k < raw.size(); ++k)
-            m_points.AddPoint(raw[k].x, raw[k].y, static_cast<std::uint32_t>(k));
-        m_points.Build();
-    }
+    UnionMapper(const std::vector<RingPoint>& raw, const Frame& frame) : UnionMapper(raw, frame, SegmentCell(raw)) {}
 
     Loop Map(const ClipperLib::Path& path, bool hole)
     {
@@ -223,16 +225,12 @@ public:
     }
 
 private:
-    static double CellOf(const std::vector<RingPoint>& raw)
+    UnionMapper(const std::vector<RingPoint>& raw, const Frame& frame, double cell)
+        : m_raw(raw), m_frame(frame), m_segments(SegmentGrid(raw, cell)), m_points(cell, raw.size())
     {
-        std::vector<double> lengths;
-        lengths.reserve(raw.size());
-        for (std::size_t k = 0; k < raw.size(); ++k) {
-            const RingPoint& a = raw[k];
-            const RingPoint& b = raw[(k + 1) % raw.size()];
-            lengths.push_back(std::max(std::fabs(b.x - a.x), std::fabs(b.y - a.y)));
-        }
-        return plat::SpatialGrid::MedianCell(std::move(lengths));
+        for (std::size_t k = 0; k < raw.size(); ++k)
+            m_points.AddPoint(raw[k].x, raw[k].y, static_cast<std::uint32_t>(k));
+        m_points.Build();
     }
 
     // The first ring point the frame puts at q, or kNoPoint: one that lies
@@ -424,7 +422,7 @@ bool RingMeetsItself(const std::vector<RingPoint>& ring)
     std::vector<double> lengths(n);
     for (std::size_t k = 0; k < n; ++k)
         lengths[k] = std::hypot(ring[(k + 1) % n].x - ring[k].x, ring[(k + 1) % n].y - ring[k].y);
-    plat::SpatialGrid grid = SegmentGrid(ring);
+    plat::SpatialGrid grid = SegmentGrid(ring, SegmentCell(ring));
     bool met = false;
     for (std::uint32_t i = 0; i < n && !met; ++i) {
         const RingPoint& a0 = ring[i];
@@ -457,7 +455,7 @@ bool RingComesWithin(const std::vector<RingPoint>& source, const std::vector<Rin
         return false;
     // Cells a quarter of the reach wide: a point's query then looks at few
     // segments beyond the square it asks about.
-    const plat::SpatialGrid grid = SegmentGrid(source, reach / 4.0);
+    const plat::SpatialGrid grid = SegmentGrid(source, std::max(SegmentCell(source), reach / 4.0));
     for (const RingPoint& p : ring) {
         bool near = false;
         grid.ForEachInRectShared(

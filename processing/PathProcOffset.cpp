@@ -339,20 +339,15 @@ std::vector<RingPoint> FlattenedRing(const DOCNODE* nodes)
     return ring;
 }
 
-// True when a curve's offset, flattened as it is cut, comes closer to the
-// curve's outline than the share of the distance above.
-bool OffsetComesNear(const DOCNODE* source, const DOCNODE* offset, double distance)
+// True when a curve's offset, flattened as it is cut, neither meets itself
+// nor comes closer to the curve's outline than the share of the distance
+// above.
+bool CurveOffsetHolds(const DOCNODE* source, const DOCNODE* offset, double distance)
 {
-    return plat::offset::RingComesWithin(FlattenedRing(source), FlattenedRing(offset),
-                                         kCurveOffsetLeast * std::fabs(distance));
-}
-
-// True when the outline of a curve's node list, flattened as it is cut,
-// meets itself.
-bool FlattenedMeetsItself(const DOCNODE* nodes)
-{
-    const std::vector<RingPoint> ring = FlattenedRing(nodes);
-    return ring.size() >= 3 && plat::offset::RingMeetsItself(ring);
+    const std::vector<RingPoint> ring = FlattenedRing(offset);
+    if (ring.size() >= 3 && plat::offset::RingMeetsItself(ring))
+        return false;
+    return !plat::offset::RingComesWithin(FlattenedRing(source), ring, kCurveOffsetLeast * std::fabs(distance));
 }
 
 } // namespace
@@ -614,9 +609,9 @@ CDocData* CPathProc::OffsetContour(CDocData* object, double distance, std::uint8
         double x, y;
         DOCNODE* first;
         DOCNODE* last;
+        const DOCNODE* node; // until the ring is freed
     };
     std::vector<Made> made;
-    std::vector<const DOCNODE*> order;
     for (DOCNODE* n = ring;;) {
         double xs[3], ys[3];
         const int count = mayCut ? OffsetClosedCorner(n->m_pPrev, n, n->m_pNext, side, distance, xs, ys)
@@ -628,8 +623,7 @@ CDocData* CPathProc::OffsetContour(CDocData* object, double distance, std::uint8
             if (firstMade == nullptr)
                 firstMade = tail;
         }
-        made.push_back({n->m_x, n->m_y, firstMade, tail});
-        order.push_back(n);
+        made.push_back({n->m_x, n->m_y, firstMade, tail, n});
         n = n->m_pNext;
         if (n == ring)
             break;
@@ -638,17 +632,19 @@ CDocData* CPathProc::OffsetContour(CDocData* object, double distance, std::uint8
         // A Bezier piece's controls follow their anchors: the mitre of the
         // control polygon's edges would leave a circular arc up to 7 % of
         // the distance short of it halfway along.
-        const std::size_t count = order.size();
+        const std::size_t count = made.size();
         for (std::size_t i = 0; i < count && count >= 4; ++i) {
             const std::size_t back2 = (i + count - 2) % count, back = (i + count - 1) % count;
             const std::size_t ahead = (i + 1) % count, ahead2 = (i + 2) % count;
-            auto is = [&](std::size_t j, std::uint8_t k) { return order[j]->m_nKind == k; };
+            auto is = [&](std::size_t j, std::uint8_t kind) { return made[j].node->m_nKind == kind; };
             if (is(i, NODE_CONTROL_OUT) && is(back, NODE_ANCHOR) && is(ahead, NODE_CONTROL_IN) &&
                 is(ahead2, NODE_ANCHOR))
-                MoveHandle(order[back], order[i], order[ahead2], made[back].first, made[ahead2].first, made[i].first);
+                MoveHandle(made[back].node, made[i].node, made[ahead2].node, made[back].first, made[ahead2].first,
+                           made[i].first);
             else if (is(i, NODE_CONTROL_IN) && is(ahead, NODE_ANCHOR) && is(back, NODE_CONTROL_OUT) &&
                      is(back2, NODE_ANCHOR))
-                MoveHandle(order[ahead], order[i], order[back2], made[ahead].first, made[back2].first, made[i].first);
+                MoveHandle(made[ahead].node, made[i].node, made[back2].node, made[ahead].first, made[back2].first,
+                           made[i].first);
         }
     }
     CDocState::FreeNodeList(ring);
@@ -679,7 +675,7 @@ CDocData* CPathProc::OffsetContour(CDocData* object, double distance, std::uint8
         last->m_pNext = nullptr;
         head->m_pPrev = nullptr;
         Append(head, last, NewNode(head->m_x, head->m_y, head));
-        if (!insideOut && !FlattenedMeetsItself(head) && !OffsetComesNear(object->m_pNodes, head, distance)) {
+        if (!insideOut && CurveOffsetHolds(object->m_pNodes, head, distance)) {
             k->m_pNodes = head;
             k->RecalcBoundRect(ctx);
             return k;

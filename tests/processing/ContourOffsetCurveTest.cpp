@@ -54,15 +54,14 @@ CDocData* BulgedOutline(std::vector<Vertex> vertices)
     return MakeBezier(nodes);
 }
 
-// The points of each loop as it is cut, about the origin; the chain is freed.
-std::vector<std::vector<XY>> CurveCutLoops(CDocData* chain, bool* curves = nullptr)
+// The points of each loop as it is cut, about the origin, and whether every
+// loop is a curve; the chain is freed.
+std::vector<std::vector<XY>> CurveCutLoops(CDocData* chain, bool& curves)
 {
     std::vector<std::vector<XY>> loops;
-    if (curves != nullptr)
-        *curves = chain != nullptr;
+    curves = chain != nullptr;
     while (chain != nullptr) {
-        if (curves != nullptr)
-            *curves = *curves && chain->GetType() == MT_BEZIER;
+        curves = curves && chain->GetType() == MT_BEZIER;
         DOCNODE* flat = chain->GetType() == MT_LINE ? nullptr : SamplePolyline(chain->m_pNodes, kOutputFlattenTol);
         std::vector<XY> pts = NodePositions(flat != nullptr ? flat : chain->m_pNodes);
         CDocState::FreeNodeList(flat);
@@ -74,13 +73,6 @@ std::vector<std::vector<XY>> CurveCutLoops(CDocData* chain, bool* curves = nullp
         chain = next;
     }
     return loops;
-}
-
-double LineDistance(double x, double y, double ax, double ay, double bx, double by)
-{
-    const double dx = bx - ax, dy = by - ay;
-    const double t = std::clamp(((x - ax) * dx + (y - ay) * dy) / (dx * dx + dy * dy), 0.0, 1.0);
-    return std::hypot(x - ax - t * dx, y - ay - t * dy);
 }
 
 struct CurveCase {
@@ -118,7 +110,7 @@ TEST(OffsetCurve, BulgedOutlinesFromDxfAreOffsetAtTheDistanceAllRound)
                                    {{-R, 0}, {}}};
     auto toHalf = [=](double x, double y) {
         const double arc = y >= 0 ? std::fabs(std::hypot(x, y) - R) : std::hypot(std::fabs(x) - R, y);
-        return std::min(arc, LineDistance(x, y, -R, 0, R, 0));
+        return std::min(arc, SegmentDistance({x, y}, {-R, 0}, {R, 0}));
     };
     const double d = 10;
     const double inner = std::sqrt((R - d) * (R - d) - d * d);
@@ -136,7 +128,7 @@ TEST(OffsetCurve, BulgedOutlinesFromDxfAreOffsetAtTheDistanceAllRound)
         ASSERT_EQ(source->m_bClosed, 1);
         bool curves = false;
         const std::vector<std::vector<XY>> loops =
-            CurveCutLoops(CPathProc::OffsetContour(source, d, t.outward, nullptr), &curves);
+            CurveCutLoops(CPathProc::OffsetContour(source, d, t.outward, nullptr), curves);
         delete source;
         EXPECT_EQ(loops.size(), 1u);
         EXPECT_TRUE(curves || !t.curve);
@@ -165,12 +157,6 @@ TEST(OffsetCurve, BulgedOutlinesFromDxfAreOffsetAtTheDistanceAllRound)
         EXPECT_NEAR(ymax, t.ymax, kCurveTol);
     }
 }
-
-} // namespace
-} // namespace plat
-
-namespace plat {
-namespace {
 
 TEST(OffsetCurve, ACircleOfQuarterArcsStaysACircleAtTheDistance)
 {

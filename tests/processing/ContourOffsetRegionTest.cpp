@@ -14,7 +14,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <array>
 #include <cmath>
 #include <limits>
 #include <numbers>
@@ -55,14 +54,6 @@ std::vector<std::vector<XY>> LoopsOf(CDocData* chain)
         chain = next;
     }
     return loops;
-}
-
-double SegmentDistance(const XY& p, const XY& a, const XY& b)
-{
-    const double dx = b.first - a.first, dy = b.second - a.second;
-    const double along = ((p.first - a.first) * dx + (p.second - a.second) * dy) / (dx * dx + dy * dy);
-    const double t = std::clamp(along, 0.0, 1.0);
-    return std::hypot(p.first - a.first - t * dx, p.second - a.second - t * dy);
 }
 
 // The shortest distance from p to the closed polygon.

@@ -9,6 +9,8 @@
 #include "model/NodeList.h"
 #include "model/PathRecord.h"
 
+#include <algorithm>
+#include <cmath>
 #include <initializer_list>
 #include <utility>
 #include <vector>
@@ -101,6 +103,15 @@ inline int CountObjects(const CDocData* head)
     for (; head != nullptr; head = head->m_pNext)
         ++n;
     return n;
+}
+
+// The shortest distance from p to the segment a-b (of some length).
+inline double SegmentDistance(const XY& p, const XY& a, const XY& b)
+{
+    const double dx = b.first - a.first, dy = b.second - a.second;
+    const double along = ((p.first - a.first) * dx + (p.second - a.second) * dy) / (dx * dx + dy * dy);
+    const double t = std::clamp(along, 0.0, 1.0);
+    return std::hypot(p.first - a.first - t * dx, p.second - a.second - t * dy);
 }
 
 // The rectangle's outline, counter-clockwise from (x0, y0) and closed.
