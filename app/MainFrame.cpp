@@ -676,6 +676,13 @@ void CMainFrame::SetItemText(plat::UINT id, const std::u16string& text)
     action->setText(ToQ(text) + (tab >= 0 ? old.mid(tab) : QString()));
 }
 
+void CMainFrame::TitleAsMenuEntry(QWidget& window, int entry)
+{
+    const QString title = TitleOfCommand(ToQ(LanguageText(RegisteredLanguageTable(), kMainMenu, entry)));
+    if (!title.isEmpty())
+        window.setWindowTitle(title);
+}
+
 std::u16string CMainFrame::MenuText(int entry) const
 {
     return LanguageText(m_langText, kMainMenu, entry);

@@ -57,6 +57,11 @@ public:
     // the frame must not be shown then.
     bool Create();
 
+    // Titles a window that a main menu entry opens as the entry reads in the
+    // language in force ("&Open..." gives "Open"); an entry without a text
+    // leaves the title as it is.
+    static void TitleAsMenuEntry(QWidget& window, int entry);
+
     // The language table of this run.
     std::array<std::u16string, kLanguageTableSize> m_langText;
     // Id of the control that last took the focus from the view (0: none).

@@ -372,10 +372,7 @@ void COrvelApp::OnFileOpen()
                          checkText, g_settings.m_file_view != 0);
     dialog.setOption(QFileDialog::HideNameFilterDetails);
     // Titled as File, Open reads.
-    if (const QString title = TitleOfCommand(QString::fromStdU16String(
-            LanguageText(RegisteredLanguageTable(), u"phase0:main-menu", kOpenMenuEntry)));
-        !title.isEmpty())
-        dialog.setWindowTitle(title);
+    CMainFrame::TitleAsMenuEntry(dialog, kOpenMenuEntry);
     dialog.SetAcceptedExtensions(kOpenExtensions);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return;

@@ -25,7 +25,6 @@
 #include "importexport/FileReadTrans.h"
 #include "platform/Folders.h"
 #include "platform/Prompt.h"
-#include "qtplatform/FrameworkText.h"
 #include "settings/LanguageTable.h"
 #include "settings/ReadParamFile.h"
 #include "settings/SoftwareSettings.h"
@@ -103,10 +102,7 @@ bool AskImportFile(const QString& checkText, const std::string& folder, std::str
     CMyFileDialog dialog(QApplication::activeWindow(), COrvelView::ImportDialogFilters(), QString::fromStdString(folder),
                          checkText, preview);
     // Titled as File, Import reads, not as the open dialog it is.
-    if (const QString title = TitleOfCommand(QString::fromStdU16String(
-            LanguageText(RegisteredLanguageTable(), u"phase0:main-menu", kImportMenuEntry)));
-        !title.isEmpty())
-        dialog.setWindowTitle(title);
+    CMainFrame::TitleAsMenuEntry(dialog, kImportMenuEntry);
     // The patterns of every entry but "All Files", each "*." and an
     // extension.
     QStringList extensions;

@@ -92,7 +92,8 @@ bool ReadNumberEdit(const QLineEdit* edit, double& value)
 bool ReadTakenNumber(const QLineEdit* edit, double& value)
 {
     double read = 0.0;
-    if (!NumberEditTakes(edit) || !ReadNumberEdit(edit, read))
+    NumberRange range;
+    if (!ReadNumberEdit(edit, read) || (GetNumberRange(edit, range) && !range.Takes(read)))
         return false;
     value = read;
     return true;

@@ -106,11 +106,11 @@ QLineEdit* CMachineParamPage::AddEdit(QGridLayout* grid, int row, int column, in
     auto* edit = new QLineEdit(this);
     edit->setObjectName(QString::number(id));
     SetNumberRange(edit, range);
-    connect(edit, &QLineEdit::textEdited, this, [this, edit, range, onValue = std::move(onValue)](const QString& text) {
+    connect(edit, &QLineEdit::textEdited, this, [this, edit, onValue = std::move(onValue)] {
         if (m_pParams == nullptr)
             return;
         double value = 0.0;
-        if (ReadNumberText(text, value) && range.Takes(value)) {
+        if (ReadTakenNumber(edit, value)) {
             onValue(value);
             return;
         }

@@ -199,7 +199,7 @@ bool CParamFontType::OnOK()
     double height = 0.0;
     double spacing = 0.0;
     for (auto [edit, value] : {std::pair{m_height, &height}, std::pair{m_spacing, &spacing}}) {
-        if (!ReadLeadingNumber(edit->text(), *value)) {
+        if (!ReadNumberEdit(edit, *value)) {
             edit->setFocus();
             edit->selectAll();
             return false;

@@ -466,7 +466,7 @@ void CWorkPageExport::OnHeadSpacingChange()
     // "1e") or one the range refuses leaves the spacing in force before
     // the typing, and the text as typed.
     double value = 0.0;
-    const bool taken = NumberEditTakes(edit) && ReadNumberEdit(edit, value);
+    const bool taken = ReadTakenNumber(edit, value);
     m_dHeadSpacing = taken ? value : m_spacingBefore;
     if (array != nullptr) {
         const double pitch = taken ? m_dHeadSpacing * 10.0 : m_pitchBefore;

@@ -826,7 +826,7 @@ void CWorkPageSet::OnVirtualEdited(QLineEdit* edit)
     double values[std::size(kVirtualEdits)] = {};
     for (std::size_t i = 0; i < std::size(kVirtualEdits); ++i) {
         const QLineEdit* e = Edit(kVirtualEdits[i]);
-        if (!NumberEditTakes(e) || !ReadNumberEdit(e, values[i]))
+        if (!ReadTakenNumber(e, values[i]))
             return;
     }
     m_nVirtCols = static_cast<std::uint32_t>(values[0]);

@@ -39,8 +39,8 @@ bool AskFileName(bool save, const QString& title, const std::string& folder, std
 {
     QFileDialog dialog(QApplication::activeWindow());
     dialog.setOption(QFileDialog::DontUseNativeDialog);
-    if (!TitleOfCommand(title).isEmpty())
-        dialog.setWindowTitle(TitleOfCommand(title));
+    if (const QString caption = TitleOfCommand(title); !caption.isEmpty())
+        dialog.setWindowTitle(caption);
     // Saving asks about an existing file itself, once.
     dialog.setOption(QFileDialog::DontConfirmOverwrite);
     dialog.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
