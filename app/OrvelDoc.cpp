@@ -1,6 +1,7 @@
 #include "OrvelDoc.h"
 
 #include "ImportRun.h"
+#include "MainFrame.h"
 #include "qtplatform/FrameworkText.h"
 #include "qtplatform/Resources.h"
 #include "importexport/FileReadTrans.h"
@@ -219,11 +220,7 @@ bool COrvelDoc::AskSaveName(const std::string& folder, std::string& path, bool& 
     dialog.setOption(QFileDialog::DontConfirmOverwrite);
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile);
-    // Titled as File, Save As reads.
-    if (const QString title = TitleOfCommand(QString::fromStdU16String(
-            LanguageText(RegisteredLanguageTable(), u"phase0:main-menu", kSaveAsMenuEntry)));
-        !title.isEmpty())
-        dialog.setWindowTitle(title);
+    CMainFrame::TitleAsMenuEntry(dialog, kSaveAsMenuEntry);
     const QString filter = QString::fromLatin1(kPltFilter);
     dialog.setNameFilters({filter});
     dialog.setDirectory(QString::fromStdString(folder));
